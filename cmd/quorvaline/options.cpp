@@ -1,0 +1,76 @@
+#include "options.hpp"
+
+#include <algorithm>
+
+namespace {
+
+ParseResult parseError(std::string message) {
+  return {ParseOutcome::kError, std::move(message)};
+}
+
+}  // namespace
+
+OptionSet::OptionSet(std::string_view name, std::initializer_list<OptionDefinition> definitions)
+    : name_(name) {
+  for (const OptionDefinition& definition : definitions) options_.push_back({definition, {}});
+}
+
+std::size_t OptionSet::indexOf(std::string_view name) const {
+  auto it = std::find_if(options_.begin(), options_.end(),
+                         [name](const Option& option) { return option.definition.name == name; });
+  return static_cast<std::size_t>(it - options_.begin());
+}
+
+const std::string& OptionSet::value(std::string_view name) const {
+  return options_[indexOf(name)].value;
+}
+
+ParseResult OptionSet::parse(std::span<const std::string_view> args) {
+  for (std::size_t i = 0; i < args.size();) {
+    const std::string_view arg = args[i];
+    if (arg.size() < 2 || arg[0] != '-') break;
+    const std::size_t dashes = arg[1] == '-' ? 2 : 1;
+    if (arg.size() == 2 && dashes == 2) break;  // "--" ends the options
+
+    std::string_view name = arg.substr(dashes);
+    if (name.empty() || name[0] == '-' || name[0] == '=') {
+      return parseError("bad flag syntax: " + std::string(arg));
+    }
+    ++i;
+
+    const std::size_t equals = name.find('=');
+    const bool hasValue = equals != std::string_view::npos;
+    std::string_view value = hasValue ? name.substr(equals + 1) : std::string_view{};
+    if (hasValue) name = name.substr(0, equals);
+
+    const std::size_t index = indexOf(name);
+    if (index == options_.size()) {
+      if (name == "h" || name == "help") return {ParseOutcome::kHelp, {}};
+      return parseError("flag provided but not defined: -" + std::string(name));
+    }
+    if (!hasValue) {
+      if (i == args.size()) return parseError("flag needs an argument: -" + std::string(name));
+      value = args[i++];
+    }
+    options_[index].value.assign(value);
+  }
+  return {ParseOutcome::kParsed, {}};
+}
+
+std::string OptionSet::listing() const {
+  std::vector<const Option*> sorted;
+  for (const Option& option : options_) sorted.push_back(&option);
+  std::sort(sorted.begin(), sorted.end(), [](const Option* a, const Option* b) {
+    return a->definition.name < b->definition.name;
+  });
+
+  std::string text = "Usage of " + std::string(name_) + ":\n";
+  for (const Option* option : sorted) {
+    text += "  -";
+    text += option->definition.name;
+    text += " string\n    \t";
+    text += option->definition.usage;
+    text += '\n';
+  }
+  return text;
+}

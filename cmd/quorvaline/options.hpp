@@ -1,0 +1,54 @@
+// The option parser of the encrypt and decrypt commands.
+//
+// An argument is an option when it is at least two bytes long and begins with
+// "-"; one or two dashes are alike. "-name=value" carries its value; "-name"
+// takes the whole next argument as its value, whatever it holds. Parsing
+// stops, without error, at the first argument that is not an option; "--"
+// also stops it and is dropped. A repeated option keeps its last value. An
+// undefined "h" or "help" is a request for the listing.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct OptionDefinition {
+  std::string_view name;
+  std::string_view usage;
+};
+
+enum class ParseOutcome { kParsed, kHelp, kError };
+
+struct ParseResult {
+  ParseOutcome outcome;
+  std::string message;  // the error line without its newline, for kError only
+};
+
+// A named set of string options, each with the empty string as its default.
+class OptionSet {
+ public:
+  OptionSet(std::string_view name, std::initializer_list<OptionDefinition> definitions);
+
+  ParseResult parse(std::span<const std::string_view> args);
+
+  // The value of a defined option (`name` must be one): its last value given,
+  // or empty.
+  const std::string& value(std::string_view name) const;
+
+  // "Usage of NAME:" and then each option, sorted by name.
+  std::string listing() const;
+
+ private:
+  struct Option {
+    OptionDefinition definition;
+    std::string value;
+  };
+
+  // The index of the option named `name`, or options_.size() when none is.
+  std::size_t indexOf(std::string_view name) const;
+
+  std::string_view name_;
+  std::vector<Option> options_;
+};

@@ -1,0 +1,111 @@
+// The sealing engine: X25519 key pairs, their key texts, and authenticated
+// public-key encryption of byte strings from a sender to a recipient.
+//
+// A sealed message of an n-byte plaintext is 72 + n bytes:
+//
+//   offset  length  field
+//   0       32      one-time X25519 public key, drawn for this message alone
+//   32      24      nonce, from the secure random source
+//   56      n + 16  XChaCha20-Poly1305 ciphertext and tag, empty associated data
+//
+// The message key is HKDF-SHA256 with input ss1 || ss2, salt the nonce and
+// info kKeyDerivationLabel, where ss1 = X25519(one-time private, recipient
+// public) and ss2 = X25519(sender private, recipient public). Opening needs
+// the recipient's private key and the sender's genuine public key.
+//
+// Every operation returns its result or an Error; nothing is printed, thrown
+// or kept. Engine has no state: any value behaves like any other, and its
+// methods may run on any number of threads at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+
+namespace engine {
+
+inline constexpr std::size_t kKeySize = 32;
+inline constexpr std::size_t kNonceSize = 24;
+inline constexpr std::size_t kTagSize = 16;
+inline constexpr std::size_t kHeaderSize = kKeySize + kNonceSize;
+inline constexpr std::size_t kSealOverhead = kHeaderSize + kTagSize;
+inline constexpr std::string_view kKeyDerivationLabel = "quorvaline-v1";
+
+using KeyBytes = std::array<std::uint8_t, kKeySize>;
+using Bytes = std::vector<std::uint8_t>;
+
+// An X25519 public key: 32 bytes, a little-endian u-coordinate. Any 32 bytes
+// are held as given; a low-order point is refused only when a shared secret
+// is computed with it.
+class X25519PublicKey {
+ public:
+  explicit X25519PublicKey(const KeyBytes& bytes) : bytes_(bytes) {}
+
+  // Fails unless `bytes` is exactly 32 bytes long.
+  static std::expected<X25519PublicKey, Error> FromBytes(std::span<const std::uint8_t> bytes);
+
+  const KeyBytes& Bytes() const { return bytes_; }
+
+ private:
+  KeyBytes bytes_;
+};
+
+// An X25519 private key: its 32 bytes exactly as drawn or imported (not
+// clamped; X25519 clamps inside each multiplication) and the public key
+// derived from them.
+class X25519PrivateKey {
+ public:
+  // Accepts any 32 bytes and derives the public key; fails on any other size.
+  static std::expected<X25519PrivateKey, Error> FromBytes(std::span<const std::uint8_t> bytes);
+
+  const KeyBytes& Bytes() const { return bytes_; }
+  const X25519PublicKey& PublicKey() const { return publicKey_; }
+
+ private:
+  X25519PrivateKey(const KeyBytes& bytes, const X25519PublicKey& publicKey)
+      : bytes_(bytes), publicKey_(publicKey) {}
+
+  KeyBytes bytes_;
+  X25519PublicKey publicKey_;
+};
+
+struct KeyPair {
+  X25519PrivateKey PrivateKey;
+  X25519PublicKey PublicKey;
+
+  // The key texts: 64 lower-case hexadecimal digits of the stored bytes.
+  std::string EncodePrivateKey() const;
+  std::string EncodePublicKey() const;
+};
+
+class Engine {
+ public:
+  // A new key pair whose private bytes come from the secure random source.
+  std::expected<KeyPair, Error> GenerateKeyPair() const;
+
+  // Reads a key text (64 hexadecimal digits, either case). Hexadecimal and
+  // size errors are returned as they are, with no words added.
+  std::expected<X25519PrivateKey, Error> DecodePrivateKey(std::string_view hexKey) const;
+  std::expected<X25519PublicKey, Error> DecodePublicKey(std::string_view hexKey) const;
+
+  // Seals `plaintext` (any bytes, possibly none) from the holder of
+  // `senderPriv` to the holder of the private key of `recipientPub`.
+  std::expected<Bytes, Error> Encrypt(const X25519PrivateKey& senderPriv,
+                                      const X25519PublicKey& recipientPub,
+                                      std::span<const std::uint8_t> plaintext) const;
+
+  // Opens a sealed message; gives the plaintext only when the message is
+  // unaltered, addressed to `recipientPriv` and sealed by the private key of
+  // `senderPub`.
+  std::expected<Bytes, Error> Decrypt(const X25519PrivateKey& recipientPriv,
+                                      const X25519PublicKey& senderPub,
+                                      std::span<const std::uint8_t> encryptedMsg) const;
+};
+
+}  // namespace engine

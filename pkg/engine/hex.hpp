@@ -1,0 +1,31 @@
+// Hexadecimal text for keys and sealed messages.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+
+namespace engine {
+
+// Writes `bytes` as lower-case hexadecimal: two digits a byte, high nibble
+// first, no separators.
+std::string HexEncode(std::span<const std::uint8_t> bytes);
+
+// Writes the 2 * bytes.size() digits of `bytes` to `out`, which must have room
+// for them.
+void HexEncodeTo(std::span<const std::uint8_t> bytes, char* out);
+
+// Reads hexadecimal digits of either case; no prefix, blank or separator is
+// allowed. The first character from the left that is not a digit is reported
+// with its position (counted from 1), even when the length is also odd; a
+// printable character is shown in quotes as itself, any other byte escaped,
+// so the error text never holds a control byte. A text whose characters are
+// all digits but whose count is odd has its own error.
+std::expected<std::vector<std::uint8_t>, Error> HexDecode(std::string_view text);
+
+}  // namespace engine

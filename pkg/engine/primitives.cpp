@@ -1,0 +1,76 @@
+#include "primitives.hpp"
+
+#include <sodium.h>
+
+#include <string>
+
+namespace engine::primitives {
+namespace {
+
+Error NonceSizeError(std::size_t size) {
+  return Error("nonce must be " + std::to_string(kAeadNonceSize) + " bytes, got " +
+               std::to_string(size));
+}
+
+}  // namespace
+
+std::expected<void, Error> Ready() {
+  static const bool initialised = sodium_init() >= 0;
+  if (!initialised) return std::unexpected(Error("libsodium could not be initialised"));
+  return {};
+}
+
+std::expected<void, Error> FillRandom(std::span<std::uint8_t> out) {
+  if (auto ready = Ready(); !ready) return ready;
+  randombytes_buf(out.data(), out.size());
+  return {};
+}
+
+std::expected<X25519Bytes, Error> X25519Base(std::span<const std::uint8_t, kX25519Size> scalar) {
+  if (auto ready = Ready(); !ready) return std::unexpected(ready.error());
+  X25519Bytes result;
+  if (crypto_scalarmult_base(result.data(), scalar.data()) != 0) {
+    return std::unexpected(Error("X25519 refused the private key"));
+  }
+  return result;
+}
+
+std::expected<X25519Bytes, Error> X25519(std::span<const std::uint8_t, kX25519Size> scalar,
+                                         std::span<const std::uint8_t, kX25519Size> point) {
+  if (auto ready = Ready(); !ready) return std::unexpected(ready.error());
+  X25519Bytes result;
+  if (crypto_scalarmult(result.data(), scalar.data(), point.data()) != 0) {
+    return std::unexpected(Error("shared secret would be all zero (low-order public key)"));
+  }
+  return result;
+}
+
+std::expected<void, Error> AeadSeal(std::span<const std::uint8_t, kAeadKeySize> key,
+                                    std::span<const std::uint8_t> nonce,
+                                    std::span<const std::uint8_t> associatedData,
+                                    std::span<const std::uint8_t> plaintext, std::uint8_t* out) {
+  if (nonce.size() != kAeadNonceSize) return std::unexpected(NonceSizeError(nonce.size()));
+  if (auto ready = Ready(); !ready) return ready;
+  crypto_aead_xchacha20poly1305_ietf_encrypt(out, nullptr, plaintext.data(), plaintext.size(),
+                                             associatedData.data(), associatedData.size(),
+                                             nullptr, nonce.data(), key.data());
+  return {};
+}
+
+std::expected<void, Error> AeadOpen(std::span<const std::uint8_t, kAeadKeySize> key,
+                                    std::span<const std::uint8_t> nonce,
+                                    std::span<const std::uint8_t> associatedData,
+                                    std::span<const std::uint8_t> sealed, std::uint8_t* out) {
+  if (nonce.size() != kAeadNonceSize) return std::unexpected(NonceSizeError(nonce.size()));
+  if (auto ready = Ready(); !ready) return ready;
+  if (sealed.size() < kAeadTagSize ||
+      crypto_aead_xchacha20poly1305_ietf_decrypt(out, nullptr, nullptr, sealed.data(),
+                                                 sealed.size(), associatedData.data(),
+                                                 associatedData.size(), nonce.data(),
+                                                 key.data()) != 0) {
+    return std::unexpected(Error("message could not be authenticated"));
+  }
+  return {};
+}
+
+}  // namespace engine::primitives

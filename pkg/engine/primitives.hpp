@@ -1,0 +1,50 @@
+// Thin wrappers over the libsodium calls the engine makes, each turning a
+// refusal into an Error. Internal to the engine and its tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <span>
+
+#include "error.hpp"
+
+namespace engine::primitives {
+
+inline constexpr std::size_t kX25519Size = 32;
+inline constexpr std::size_t kAeadKeySize = 32;
+inline constexpr std::size_t kAeadNonceSize = 24;
+inline constexpr std::size_t kAeadTagSize = 16;
+
+using X25519Bytes = std::array<std::uint8_t, kX25519Size>;
+
+// Initialises libsodium on the first call; every later call returns that
+// first outcome.
+std::expected<void, Error> Ready();
+
+// Fills `out` from the operating system's secure random source.
+std::expected<void, Error> FillRandom(std::span<std::uint8_t> out);
+
+// X25519(scalar, 9). The scalar is clamped inside, not in place.
+std::expected<X25519Bytes, Error> X25519Base(std::span<const std::uint8_t, kX25519Size> scalar);
+
+// X25519(scalar, point). Refuses an all-zero result, which a low-order point
+// gives.
+std::expected<X25519Bytes, Error> X25519(std::span<const std::uint8_t, kX25519Size> scalar,
+                                         std::span<const std::uint8_t, kX25519Size> point);
+
+// XChaCha20-Poly1305 sealing: writes plaintext.size() + kAeadTagSize bytes to
+// `out` (ciphertext, then tag). `out` may not overlap `plaintext` partially.
+std::expected<void, Error> AeadSeal(std::span<const std::uint8_t, kAeadKeySize> key,
+                                    std::span<const std::uint8_t> nonce,
+                                    std::span<const std::uint8_t> associatedData,
+                                    std::span<const std::uint8_t> plaintext, std::uint8_t* out);
+
+// XChaCha20-Poly1305 opening: writes sealed.size() - kAeadTagSize bytes to
+// `out` only when the tag verifies. A nonce that is not 24 bytes is refused.
+std::expected<void, Error> AeadOpen(std::span<const std::uint8_t, kAeadKeySize> key,
+                                    std::span<const std::uint8_t> nonce,
+                                    std::span<const std::uint8_t> associatedData,
+                                    std::span<const std::uint8_t> sealed, std::uint8_t* out);
+
+}  // namespace engine::primitives

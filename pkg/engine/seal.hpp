@@ -1,0 +1,19 @@
+// The deterministic core of sealing, with the one-time key and the nonce
+// given. Engine::Encrypt draws both and calls it; the tests call it to make
+// and check fixed vectors. Never seal two messages with the same one-time key
+// and nonce.
+#pragma once
+
+#include <span>
+
+#include "engine.hpp"
+
+namespace engine::internal {
+
+std::expected<Bytes, Error> SealWith(const X25519PrivateKey& senderPriv,
+                                     const X25519PublicKey& recipientPub,
+                                     const X25519PrivateKey& ephemeralPriv,
+                                     std::span<const std::uint8_t, kNonceSize> nonce,
+                                     std::span<const std::uint8_t> plaintext);
+
+}  // namespace engine::internal
