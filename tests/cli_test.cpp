@@ -1,0 +1,238 @@
+// The program run as a process: every line, byte and exit status a user sees.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "hex.hpp"
+#include "process.hpp"
+#include "support.hpp"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::string kUsage =
+    "Usage:\n"
+    "  quorvaline keygen\n"
+    "  quorvaline encrypt -sender-priv <key> -recipient-pub <key> -msg <message>\n"
+    "  quorvaline decrypt -recipient-priv <key> -sender-pub <key> -ciphertext <hex>\n";
+const std::string kEncryptListing =
+    "Usage of encrypt:\n"
+    "  -msg string\n    \tMessage to encrypt\n"
+    "  -recipient-pub string\n    \tRecipient's Public Key (Hex)\n"
+    "  -sender-priv string\n    \tSender's Private Key (Hex)\n";
+const std::string kDecryptListing =
+    "Usage of decrypt:\n"
+    "  -ciphertext string\n    \tCiphertext (Hex)\n"
+    "  -recipient-priv string\n    \tRecipient's Private Key (Hex)\n"
+    "  -sender-pub string\n    \tSender's Public Key (Hex)\n";
+
+// The key pairs of RFC 7748, section 6.1: Alice sends, Bob receives.
+const std::string kAlicePriv = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+const std::string kAlicePub = "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a";
+const std::string kBobPriv = "5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb";
+const std::string kBobPub = "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f";
+const std::string kZeros(64, '0');
+const std::string kAllZero = "shared secret would be all zero (low-order public key)";
+const std::string kAuthFailure = "message could not be authenticated";
+
+ProcessResult run(const Args& args, const ProcessOptions& options = {}) {
+  return runProcess(QUORVALINE_BINARY, args, options);
+}
+
+std::string argsText(const Args& args) {
+  std::string text;
+  for (const std::string& arg : args) text += "[" + arg + "]";
+  return text;
+}
+
+struct ExactCase {
+  Args args;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+void expectExact(const ExactCase& c) {
+  const ProcessResult result = run(c.args);
+  EXPECT_EQ(result.status, c.status) << argsText(c.args);
+  EXPECT_EQ(result.out, c.out) << argsText(c.args);
+  EXPECT_EQ(result.err, c.err) << argsText(c.args);
+}
+
+TEST(Cli, DispatchAndUsage) {
+  const ExactCase cases[] = {
+      {{}, 1, kUsage, ""},
+      {{"KEYGEN"}, 1, "Unknown command: KEYGEN\n" + kUsage, ""},
+      {{"key"}, 1, "Unknown command: key\n" + kUsage, ""},
+      {{""}, 1, "Unknown command: \n" + kUsage, ""},
+      {{"-h"}, 1, "Unknown command: -h\n" + kUsage, ""},
+      {{"help", "keygen"}, 1, "Unknown command: help\n" + kUsage, ""},
+  };
+  for (const ExactCase& c : cases) expectExact(c);
+}
+
+TEST(Cli, OptionErrorsHelpAndMissingValues) {
+  const Args full = {"-sender-priv", kAlicePriv, "-recipient-pub", kBobPub};
+  auto with = [](Args head, const Args& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const ExactCase cases[] = {
+      {{"encrypt"}, 1, "", kEncryptListing},
+      {{"decrypt"}, 1, "", kDecryptListing},
+      {{"encrypt", "-h"}, 0, "", kEncryptListing},
+      {{"decrypt", "--help=1"}, 0, "", kDecryptListing},
+      {{"encrypt", "-bogus"}, 2, "", "flag provided but not defined: -bogus\n" + kEncryptListing},
+      {{"decrypt", "--bogus=1"}, 2, "", "flag provided but not defined: -bogus\n" + kDecryptListing},
+      {{"encrypt", "-msg"}, 2, "", "flag needs an argument: -msg\n" + kEncryptListing},
+      {{"decrypt", "---ciphertext", "00"}, 2, "", "bad flag syntax: ---ciphertext\n" + kDecryptListing},
+      {{"encrypt", "-=x"}, 2, "", "bad flag syntax: -=x\n" + kEncryptListing},
+      {with({"encrypt"}, with(full, {"-msg="})), 1, "", kEncryptListing},
+      {with({"encrypt", "word"}, with(full, {"-msg", "m"})), 1, "", kEncryptListing},
+      {with({"encrypt", "--"}, with(full, {"-msg", "m"})), 1, "", kEncryptListing},
+      // The option syntax is checked before any value.
+      {{"encrypt", "-sender-priv", "zz", "-nope"}, 2, "",
+       "flag provided but not defined: -nope\n" + kEncryptListing},
+  };
+  for (const ExactCase& c : cases) expectExact(c);
+}
+
+TEST(Cli, BadInputsGiveOneLineInTheOrderOfTheChecks) {
+  const std::string digits62 = kBobPub.substr(0, 62);
+  const std::string digits63 = kBobPub.substr(0, 63);
+  const std::string header = kAlicePub + std::string(48, '0');  // a usable one-time key, nonce 0
+  auto encrypt = [](std::string priv, std::string pub) {
+    return Args{"encrypt", "-sender-priv", priv, "-recipient-pub", pub, "-msg", "m"};
+  };
+  auto decrypt = [](std::string priv, std::string pub, std::string sealed) {
+    return Args{"decrypt", "-recipient-priv", priv, "-sender-pub", pub, "-ciphertext", sealed};
+  };
+  const ExactCase cases[] = {
+      {encrypt(digits63, kBobPub), 1, "",
+       "Invalid sender private key: odd number of hex digits (63)\n"},
+      {encrypt(digits63, digits62), 1, "",
+       "Invalid sender private key: odd number of hex digits (63)\n"},
+      {encrypt(kAlicePriv, digits62), 1, "",
+       "Invalid recipient public key: public key must be 32 bytes, got 31\n"},
+      {encrypt(kAlicePriv, digits63), 1, "",
+       "Invalid recipient public key: odd number of hex digits (63)\n"},
+      {encrypt(kAlicePriv, "g" + digits62), 1, "",
+       "Invalid recipient public key: invalid hex character 'g' at position 1\n"},
+      {encrypt(kAlicePriv, "\x1b[2J" + kBobPub), 1, "",
+       "Invalid recipient public key: invalid hex character '\\x1b' at position 1\n"},
+      {encrypt(kAlicePriv, kZeros), 1, "", "Encryption failed: ecdh ss1 failed: " + kAllZero + "\n"},
+      {decrypt(digits62, "x", "x"), 1, "",
+       "Invalid recipient private key: private key must be 32 bytes, got 31\n"},
+      {decrypt(kBobPriv, "0x" + kAlicePub, "x"), 1, "",
+       "Invalid sender public key: invalid hex character 'x' at position 2\n"},
+      {decrypt(kBobPriv, kAlicePub, "abc"), 1, "",
+       "Invalid ciphertext hex: odd number of hex digits (3)\n"},
+      {decrypt(kBobPriv, kAlicePub, header + "\n"), 1, "",
+       "Invalid ciphertext hex: invalid hex character '\\n' at position 113\n"},
+      {decrypt(kBobPriv, kAlicePub, header.substr(0, 110)), 1, "",
+       "Decryption failed: message too short\n"},
+      {decrypt(kBobPriv, kAlicePub, header), 1, "", "Decryption failed: " + kAuthFailure + "\n"},
+      {decrypt(kBobPriv, kAlicePub, header + std::string(30, '0')), 1, "",
+       "Decryption failed: " + kAuthFailure + "\n"},
+      {decrypt(kBobPriv, kZeros, header), 1, "",
+       "Decryption failed: ecdh ss2 failed: " + kAllZero + "\n"},
+      {decrypt(kBobPriv, kZeros, kZeros + std::string(80, '0')), 1, "",
+       "Decryption failed: ecdh ss1 failed: " + kAllZero + "\n"},
+  };
+  for (const ExactCase& c : cases) expectExact(c);
+}
+
+std::string keyFrom(const std::string& keygenOut, const std::string& label) {
+  std::smatch match;
+  EXPECT_TRUE(std::regex_search(keygenOut, match, std::regex(label + "([0-9a-f]{64})\n")));
+  return match[1];
+}
+
+std::string sealedFrom(const ProcessResult& encrypted) {
+  EXPECT_EQ(encrypted.status, 0) << encrypted.err;
+  EXPECT_EQ(encrypted.out.rfind("Ciphertext: ", 0), 0u);
+  return encrypted.out.substr(12, encrypted.out.size() - 13);
+}
+
+TEST(Cli, KeygenWritesThreeLinesAndIgnoresFurtherArguments) {
+  const ProcessResult first = run({"keygen"});
+  const ProcessResult second = run({"keygen", "-h", "extra"});
+  const std::regex layout(
+      "Generated KeyPair:\nPrivate Key: [0-9a-f]{64}\nPublic Key:  [0-9a-f]{64}\n");
+  for (const ProcessResult* result : {&first, &second}) {
+    EXPECT_EQ(result->status, 0);
+    EXPECT_TRUE(std::regex_match(result->out, layout)) << result->out;
+    EXPECT_EQ(result->err, "");
+  }
+  EXPECT_NE(keyFrom(first.out, "Private Key: "), keyFrom(second.out, "Private Key: "));
+  const auto decoded = privateKeyOf(keyFrom(first.out, "Private Key: "));
+  EXPECT_EQ(engine::HexEncode(decoded.PublicKey().Bytes()), keyFrom(first.out, "Public Key:  "));
+}
+
+TEST(Cli, KeygenEncryptDecryptRoundTrip) {
+  const ProcessResult sender = run({"keygen"}), recipient = run({"keygen"});
+  const std::string message = "two lines,\nwith  blanks and \xff\xfe bytes";
+  const std::string sealed = sealedFrom(run({"encrypt", "-sender-priv",
+                                             keyFrom(sender.out, "Private Key: "), "-recipient-pub",
+                                             keyFrom(recipient.out, "Public Key:  "), "-msg", message}));
+  EXPECT_EQ(sealed.size(), 144 + 2 * message.size());
+
+  std::string upper = sealed;
+  for (char& c : upper) c = static_cast<char>(std::toupper(c));
+  for (const std::string& text : {sealed, upper}) {
+    const ProcessResult opened =
+        run({"decrypt", "-recipient-priv", keyFrom(recipient.out, "Private Key: "), "-sender-pub",
+             keyFrom(sender.out, "Public Key:  "), "-ciphertext", text});
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(opened.out, "Plaintext: " + message + "\n");
+    EXPECT_EQ(opened.err, "");
+  }
+  const ProcessResult wrongSender =
+      run({"decrypt", "-recipient-priv", keyFrom(recipient.out, "Private Key: "), "-sender-pub",
+           keyFrom(recipient.out, "Public Key:  "), "-ciphertext", sealed});
+  EXPECT_EQ(wrongSender.status, 1);
+  EXPECT_EQ(wrongSender.out, "");
+  EXPECT_EQ(wrongSender.err, "Decryption failed: " + kAuthFailure + "\n");
+}
+
+TEST(Cli, ValueAfterAnOptionIsTakenEvenWhenItLooksLikeHelp) {
+  const std::string sealed = sealedFrom(
+      run({"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "-msg", "-h"}));
+  EXPECT_EQ(sealed.size(), 144u + 4u);
+  const ProcessResult opened = run(
+      {"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", kAlicePub, "-ciphertext", sealed});
+  EXPECT_EQ(opened.out, "Plaintext: -h\n");
+}
+
+TEST(Cli, PlaintextBytesAreWrittenExactlyIncludingNul) {
+  const std::string message("a\0b\n\x80", 5);
+  const auto sealed = engine::Engine{}
+                          .Encrypt(privateKeyOf(kAlicePriv), publicKeyOf(kBobPub),
+                                   bytesOfText(message))
+                          .value();
+  const ProcessResult opened = run({"decrypt", "-recipient-priv", kBobPriv, "-sender-pub",
+                                    kAlicePub, "-ciphertext", engine::HexEncode(sealed)});
+  EXPECT_EQ(opened.status, 0);
+  EXPECT_EQ(opened.out, "Plaintext: " + message + "\n");
+}
+
+TEST(Cli, AFailedWriteToStandardOutputIsAFailure) {
+  const std::string sealed = sealedFrom(
+      run({"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "-msg", "m"}));
+  const Args commands[] = {
+      {"keygen"},
+      {"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "-msg", "m"},
+      {"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", kAlicePub, "-ciphertext", sealed},
+      {},
+  };
+  for (const Args& args : commands) {
+    const ProcessResult result = run(args, {.stdoutPath = "/dev/full"});
+    EXPECT_EQ(result.status, 1) << argsText(args);
+    EXPECT_EQ(result.err, "Error writing output: No space left on device\n") << argsText(args);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "hex.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(Hex, EncodesLowerCaseHighNibbleFirst) {
+  EXPECT_EQ(engine::HexEncode(Bytes{}), "");
+  EXPECT_EQ(engine::HexEncode(Bytes{0x00, 0x0f, 0xa5, 0xff}), "000fa5ff");
+}
+
+TEST(Hex, DecodesEitherCase) {
+  const Bytes expected{0xab, 0xcd, 0xef, 0x09};
+  EXPECT_EQ(engine::HexDecode("abcdef09").value(), expected);
+  EXPECT_EQ(engine::HexDecode("ABCDEF09").value(), expected);
+  EXPECT_EQ(engine::HexDecode("aBcDeF09").value(), expected);
+  EXPECT_EQ(engine::HexDecode("").value(), Bytes{});
+}
+
+TEST(Hex, EveryByteRoundTrips) {
+  Bytes all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+  EXPECT_EQ(engine::HexDecode(engine::HexEncode(all)).value(), all);
+}
+
+struct BadHexCase {
+  std::string text;
+  std::string error;
+};
+
+TEST(Hex, ReportsTheFirstBadCharacterOrTheOddLength) {
+  const BadHexCase cases[] = {
+      {"abc", "odd number of hex digits (3)"},
+      {"0", "odd number of hex digits (1)"},
+      {"0g", "invalid hex character 'g' at position 2"},
+      {"g", "invalid hex character 'g' at position 1"},
+      {"00g", "invalid hex character 'g' at position 3"},
+      {"0g1", "invalid hex character 'g' at position 2"},  // odd too: the character wins
+      {"zz0g", "invalid hex character 'z' at position 1"},
+      {"0x00", "invalid hex character 'x' at position 2"},
+      {"00 11", "invalid hex character ' ' at position 3"},
+      {"00\n", "invalid hex character '\\n' at position 3"},
+      {"00\r\n", "invalid hex character '\\r' at position 3"},
+      {"\t0", "invalid hex character '\\t' at position 1"},
+      {"\x1b[31m", "invalid hex character '\\x1b' at position 1"},
+      {std::string("0\0", 2), "invalid hex character '\\x00' at position 2"},
+      {"'0", "invalid hex character '\\'' at position 1"},
+      {"\\0", "invalid hex character '\\\\' at position 1"},
+      {"\xc3\xa9", "invalid hex character '\\xc3' at position 1"},
+      {"-", "invalid hex character '-' at position 1"},
+  };
+  for (const BadHexCase& c : cases) {
+    auto decoded = engine::HexDecode(c.text);
+    ASSERT_FALSE(decoded.has_value()) << c.text;
+    EXPECT_EQ(decoded.error().Text(), c.error);
+  }
+}
+
+}  // namespace

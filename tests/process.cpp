@@ -1,0 +1,102 @@
+#include "process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace {
+
+struct Pipe {
+  int read = -1;
+  int write = -1;
+};
+
+Pipe makePipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  return {fds[0], fds[1]};
+}
+
+[[noreturn]] void execChild(const std::string& program, const std::vector<std::string>& args,
+                            const ProcessOptions& options, const Pipe& in, const Pipe& out,
+                            const Pipe& err) {
+  if (options.input) {
+    dup2(in.read, 0);
+  } else {
+    close(0);
+  }
+  if (options.stdoutPath.empty()) {
+    dup2(out.write, 1);
+  } else {
+    int fd = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) _exit(126);
+    dup2(fd, 1);
+  }
+  dup2(err.write, 2);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+// Feeds standard input and drains both outputs at once, so a child that
+// writes much before it reads cannot block on a full pipe.
+void exchange(const std::string& input, int inFd, int outFd, int errFd, ProcessResult& result) {
+  std::size_t written = 0;
+  if (input.empty() && inFd >= 0) close(inFd), inFd = -1;
+  char buffer[65536];
+  while (inFd >= 0 || outFd >= 0 || errFd >= 0) {
+    pollfd fds[3] = {{inFd, POLLOUT, 0}, {outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    if (inFd >= 0 && fds[0].revents) {
+      ssize_t n = write(inFd, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if (n <= 0 || written == input.size()) close(inFd), inFd = -1;
+    }
+    int* readFds[2] = {&outFd, &errFd};
+    std::string* sinks[2] = {&result.out, &result.err};
+    for (int i = 0; i < 2; ++i) {
+      if (*readFds[i] < 0 || !fds[i + 1].revents) continue;
+      ssize_t n = read(*readFds[i], buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(*readFds[i]);
+        *readFds[i] = -1;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
+  signal(SIGPIPE, SIG_IGN);
+  Pipe in = makePipe(), out = makePipe(), err = makePipe();
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) execChild(program, args, options, in, out, err);
+
+  close(in.read);
+  close(out.write);
+  close(err.write);
+  ProcessResult result;
+  exchange(options.input.value_or(""), in.write, out.read, err.read, result);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
