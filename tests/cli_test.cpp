@@ -38,8 +38,13 @@ const std::string kZeros(64, '0');
 const std::string kAllZero = "shared secret would be all zero (low-order public key)";
 const std::string kAuthFailure = "message could not be authenticated";
 
-ProcessResult run(const Args& args, const ProcessOptions& options = {}) {
-  return runProcess(QUORVALINE_BINARY, args, options);
+// Runs the program with `input` on standard input (closed when it has no value).
+ProcessResult run(const Args& args, std::optional<std::string> input = std::string()) {
+  return runProcess(QUORVALINE_BINARY, args, {std::move(input), ""});
+}
+
+ProcessResult runWithStdoutTo(const Args& args, const std::string& path) {
+  return runProcess(QUORVALINE_BINARY, args, {std::string(), path});
 }
 
 std::string argsText(const Args& args) {
@@ -229,10 +234,97 @@ TEST(Cli, AFailedWriteToStandardOutputIsAFailure) {
       {},
   };
   for (const Args& args : commands) {
-    const ProcessResult result = run(args, {.stdoutPath = "/dev/full"});
+    const ProcessResult result = runWithStdoutTo(args, "/dev/full");
     EXPECT_EQ(result.status, 1) << argsText(args);
     EXPECT_EQ(result.err, "Error writing output: No space left on device\n") << argsText(args);
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct StdinCase {
+  Args args;
+  std::optional<std::string> input;  // no value: standard input closed
+  int status;
+  std::string err;
+};
+
+Args encryptArgs(const std::string& priv, const std::string& pub, const std::string& msg = "m") {
+  return {"encrypt", "-sender-priv", priv, "-recipient-pub", pub, "-msg", msg};
+}
+
+Args decryptArgs(const std::string& priv, const std::string& pub, const std::string& sealed) {
+  return {"decrypt", "-recipient-priv", priv, "-sender-pub", pub, "-ciphertext", sealed};
+}
+
+TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
+  const StdinCase cases[] = {
+      {encryptArgs("-", kBobPub), kAlicePriv + "\n\n", 1,
+       "Invalid sender private key: invalid hex character '\\n' at position 65\n"},
+      {encryptArgs("-", kBobPub), kAlicePriv + "\r\r\n", 1,
+       "Invalid sender private key: invalid hex character '\\r' at position 65\n"},
+      {encryptArgs("-", kBobPub), "", 1,
+       "Invalid sender private key: private key must be 32 bytes, got 0\n"},
+      {encryptArgs("-", kBobPub), "\n", 1,
+       "Invalid sender private key: private key must be 32 bytes, got 0\n"},
+      {encryptArgs("-", kBobPub), std::string("\0\xff", 2), 1,
+       "Invalid sender private key: invalid hex character '\\x00' at position 1\n"},
+      {encryptArgs("-", kBobPub), "\x1b]0;title\x07", 1,
+       "Invalid sender private key: invalid hex character '\\x1b' at position 1\n"},
+      {encryptArgs("-", kBobPub), std::nullopt, 1,
+       "Error reading standard input: Bad file descriptor\n"},
+      {encryptArgs("-", kBobPub), std::string((64 << 20) + 1, '0'), 1,
+       "Error reading standard input: input is larger than 64 MiB\n"},
+      {encryptArgs("-", kBobPub), std::string(64 << 20, '0'), 1,
+       "Invalid sender private key: private key must be 32 bytes, got 33554432\n"},
+      // Read when the value is decoded: the sender's key comes first.
+      {encryptArgs("-", "-"), kAlicePriv, 1,
+       "Invalid recipient public key: invalid hex character '-' at position 1\n"},
+      {decryptArgs("-", kAlicePub, kZeros), kBobPriv.substr(2), 1,
+       "Invalid recipient private key: private key must be 32 bytes, got 31\n"},
+      {decryptArgs(kBobPriv, "-", "-"), "", 1,
+       "Invalid sender public key: invalid hex character '-' at position 1\n"},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), "abc\n", 1,
+       "Invalid ciphertext hex: odd number of hex digits (3)\n"},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), std::nullopt, 1,
+       "Error reading standard input: Bad file descriptor\n"},
+      // Only one value can be read, and that is checked before any decoding.
+      {decryptArgs("-", "zz", "-"), kBobPriv, 1,
+       "Only one option may be read from standard input\n"},
+      {{"decrypt", "-recipient-priv", "-", "-ciphertext", "-"}, "", 1, kDecryptListing},
+  };
+  for (const StdinCase& c : cases) {
+    const ProcessResult result = run(c.args, c.input);
+    EXPECT_EQ(result.status, c.status) << argsText(c.args);
+    EXPECT_EQ(result.out, "") << argsText(c.args);
+    EXPECT_EQ(result.err, c.err) << argsText(c.args);
+  }
+}
+
+TEST(CliStdin, KeysAndSealedMessagesFromStandardInputOpen) {
+  const std::string sealed =
+      sealedFrom(run(encryptArgs("-", kBobPub, "-"), kAlicePriv + "\r\n"));
+  EXPECT_EQ(sealed.size(), 144u + 2u);  // "-" as a message is one byte
+  const ProcessResult fromKey = run(decryptArgs("-", kAlicePub, sealed), kBobPriv + "\n");
+  EXPECT_EQ(fromKey.status, 0) << fromKey.err;
+  EXPECT_EQ(fromKey.out, "Plaintext: -\n");
+  const ProcessResult fromSealed = run(decryptArgs(kBobPriv, kAlicePub, "-"), sealed);
+  EXPECT_EQ(fromSealed.out, "Plaintext: -\n");
+}
+
+// The sealed text of a message this long is over the system's limit for one
+// argument, so only standard input can carry it back to decrypt.
+TEST(CliStdin, LongMessageSealedByEncryptOpensFromStandardInput) {
+  std::string message(100000, 'x');
+  for (std::size_t i = 0; i < message.size(); i += 61) message[i] = '\n';
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, message)));
+  ASSERT_EQ(sealed.size(), 144u + 200000u);
+  const ProcessResult opened =
+      run(decryptArgs(kBobPriv, kAlicePub, "-"), sealed + "\n");
+  EXPECT_EQ(opened.status, 0) << opened.err;
+  EXPECT_EQ(opened.out, "Plaintext: " + message + "\n");
 }
 
 }  // namespace

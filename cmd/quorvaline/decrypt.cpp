@@ -18,12 +18,16 @@ void handleDecrypt(const engine::Engine& e, std::span<const std::string_view> ar
   if (recipientPrivHex.empty() || senderPubHex.empty() || ciphertextHex.empty()) {
     exitWithListing(decryptCmd);
   }
+  if (recipientPrivHex == "-" && ciphertextHex == "-") {
+    writeErr("Only one option may be read from standard input\n");
+    exitWith(1);
+  }
 
-  auto recipientPriv = e.DecodePrivateKey(recipientPrivHex);
+  auto recipientPriv = e.DecodePrivateKey(valueOrStandardInput(recipientPrivHex));
   if (!recipientPriv) failWith("Invalid recipient private key", recipientPriv.error());
   auto senderPub = e.DecodePublicKey(senderPubHex);
   if (!senderPub) failWith("Invalid sender public key", senderPub.error());
-  auto ciphertextBytes = engine::HexDecode(ciphertextHex);
+  auto ciphertextBytes = engine::HexDecode(valueOrStandardInput(ciphertextHex));
   if (!ciphertextBytes) failWith("Invalid ciphertext hex", ciphertextBytes.error());
 
   auto plaintext = e.Decrypt(*recipientPriv, *senderPub, *ciphertextBytes);

@@ -19,7 +19,7 @@ void handleEncrypt(const engine::Engine& e, std::span<const std::string_view> ar
     exitWithListing(encryptCmd);
   }
 
-  auto senderPriv = e.DecodePrivateKey(senderPrivHex);
+  auto senderPriv = e.DecodePrivateKey(valueOrStandardInput(senderPrivHex));
   if (!senderPriv) failWith("Invalid sender private key", senderPriv.error());
   auto recipientPub = e.DecodePublicKey(recipientPubHex);
   if (!recipientPub) failWith("Invalid recipient public key", recipientPub.error());

@@ -1,10 +1,13 @@
 #include "io.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,4 +32,21 @@ void exitWith(int status) {
     status = 1;
   }
   std::exit(status);
+}
+
+std::expected<std::string, std::string> readStandardInput() {
+  std::string data;
+  char buffer[65536];
+  // Reading one byte past the limit tells "exactly at the limit" from "over".
+  while (data.size() <= kStandardInputLimit) {
+    const std::size_t wanted = std::min(sizeof buffer, kStandardInputLimit + 1 - data.size());
+    const ssize_t got = read(STDIN_FILENO, buffer, wanted);
+    if (got == 0) return data;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(std::string(std::strerror(errno)));
+    }
+    data.append(buffer, static_cast<std::size_t>(got));
+  }
+  return std::unexpected(std::string("input is larger than 64 MiB"));
 }

@@ -2,6 +2,8 @@
 // these; the engine never writes.
 #pragma once
 
+#include <expected>
+#include <string>
 #include <string_view>
 
 // Writes to standard output, byte for byte (NUL bytes included). A failed
@@ -15,3 +17,8 @@ void writeErr(std::string_view text);
 // written to standard output was lost, it says so on standard error and ends
 // with status 1 instead, so that a failure is never reported as success.
 [[noreturn]] void exitWith(int status);
+
+// Reads standard input to its end. Fails, with the reason as its text, on a
+// read error or when there are more than kStandardInputLimit bytes.
+inline constexpr std::size_t kStandardInputLimit = std::size_t{64} << 20;
+std::expected<std::string, std::string> readStandardInput();

@@ -27,3 +27,19 @@ void failWith(std::string_view words, const engine::Error& error) {
   writeErr(std::string(words) + ": " + error.Text() + "\n");
   exitWith(1);
 }
+
+std::string valueOrStandardInput(const std::string& value) {
+  if (value != "-") return value;
+  auto input = readStandardInput();
+  if (!input) {
+    writeErr("Error reading standard input: " + input.error() + "\n");
+    exitWith(1);
+  }
+  std::string& text = *input;
+  if (text.ends_with("\r\n")) {
+    text.resize(text.size() - 2);
+  } else if (text.ends_with('\n')) {
+    text.pop_back();
+  }
+  return std::move(text);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "error.hpp"
@@ -19,3 +20,8 @@ void parseOrExit(OptionSet& options, std::span<const std::string_view> args);
 // Writes "WORDS: ERROR-TEXT\n" to standard error and ends the process with
 // status 1.
 [[noreturn]] void failWith(std::string_view words, const engine::Error& error);
+
+// The value itself, or, when it is "-", the text on standard input without
+// one trailing "\n" or "\r\n". A failed read writes its line and ends the
+// process with status 1.
+std::string valueOrStandardInput(const std::string& value);
