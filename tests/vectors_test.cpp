@@ -74,3 +74,74 @@ TEST(Rfc7748, DiffieHellmanThroughTheEngineKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+bool allZero(const std::string& hex) { return hex.find_first_not_of('0') == std::string::npos; }
+
+TEST(Wycheproof, X25519EveryCaseMatchesOrIsRefusedForAnAllZeroSecret) {
+  const auto vectors = loadVectors("wycheproof/x25519_test.json");
+  int matched = 0, refused = 0;
+  for (const auto& group : vectors["testGroups"]) {
+    for (const auto& test : group["tests"]) {
+      const std::string shared = test["shared"];
+      const std::string got = x25519Hex(test["private"], test["public"]);
+      if (allZero(shared)) {
+        EXPECT_EQ(got, "refused: shared secret would be all zero (low-order public key)")
+            << test["tcId"];
+        ++refused;
+      } else {
+        EXPECT_EQ(got, shared) << test["tcId"] << " " << test["comment"];
+        ++matched;
+      }
+    }
+  }
+  EXPECT_EQ(matched, 487);
+  EXPECT_EQ(refused, 31);
+}
+
+TEST(Wycheproof, XChaCha20Poly1305ValidCasesOpenAndSealInvalidOnesAreRefused) {
+  const auto vectors = loadVectors("wycheproof/xchacha20_poly1305_test.json");
+  int valid = 0, invalid = 0;
+  for (const auto& group : vectors["testGroups"]) {
+    for (const auto& test : group["tests"]) {
+      const Bytes key = bytesOf(test["key"].get<std::string>());
+      ASSERT_EQ(key.size(), primitives::kAeadKeySize);
+      const std::span<const std::uint8_t, primitives::kAeadKeySize> keySpan(key.data(), key.size());
+      const Bytes nonce = bytesOf(test["iv"].get<std::string>());
+      const Bytes aad = bytesOf(test["aad"].get<std::string>());
+      const Bytes msg = bytesOf(test["msg"].get<std::string>());
+      const Bytes sealed = bytesOf(test["ct"].get<std::string>() + test["tag"].get<std::string>());
+
+      Bytes opened(msg.size());
+      auto result = primitives::AeadOpen(keySpan, nonce, aad, sealed, opened.data());
+      if (test["result"] == "valid") {
+        ASSERT_TRUE(result.has_value()) << test["tcId"];
+        EXPECT_EQ(opened, msg) << test["tcId"];
+        Bytes resealed(msg.size() + primitives::kAeadTagSize);
+        ASSERT_TRUE(primitives::AeadSeal(keySpan, nonce, aad, msg, resealed.data()).has_value());
+        EXPECT_EQ(resealed, sealed) << test["tcId"];
+        ++valid;
+      } else {
+        EXPECT_FALSE(result.has_value()) << test["tcId"] << " " << test["comment"];
+        ++invalid;
+      }
+    }
+  }
+  EXPECT_EQ(valid, 246);
+  EXPECT_EQ(invalid, 69);
+}
+
+TEST(Wycheproof, NonceOfTheWrongSizeIsRefusedBeforeTheCipherRuns) {
+  const Bytes key(32), sealed(16);
+  const std::span<const std::uint8_t, 32> keySpan(key.data(), key.size());
+  Bytes out(1);
+  for (std::size_t size : {0u, 12u, 23u, 25u, 32u}) {
+    const Bytes nonce(size);
+    EXPECT_EQ(primitives::AeadOpen(keySpan, nonce, {}, sealed, out.data()).error().Text(),
+              "nonce must be 24 bytes, got " + std::to_string(size));
+    EXPECT_FALSE(primitives::AeadSeal(keySpan, nonce, {}, {}, out.data()).has_value());
+  }
+}
+
+}  // namespace
