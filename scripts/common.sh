@@ -7,6 +7,8 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 BUILD_PACKAGES=(cmake g++ make pkg-config libsodium-dev libgtest-dev libbenchmark-dev
   nlohmann-json3-dev)
+# clang 16 is the oldest Debian clang whose C++ front end can use std::expected.
+FUZZ_PACKAGES=(clang-16 libfuzzer-16-dev libclang-rt-16-dev)
 
 # Installs the Debian packages named that are not installed yet: through
 # apt-get when running as root, otherwise by saying what to install.

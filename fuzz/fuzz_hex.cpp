@@ -1,0 +1,54 @@
+// The hex decoder agrees with a plain reference decoder on every input:
+// the bytes, or the position of the first bad character, or the odd length.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hex.hpp"
+
+namespace {
+
+int referenceNibble(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto decoded = engine::HexDecode(text);
+
+  std::size_t firstBad = 0;
+  while (firstBad < size && referenceNibble(data[firstBad]) >= 0) ++firstBad;
+  if (firstBad < size) {
+    check(!decoded.has_value());
+    const std::string message = decoded.error().Text();
+    check(message.starts_with("invalid hex character '"));
+    check(message.ends_with("' at position " + std::to_string(firstBad + 1)));
+    for (unsigned char c : message) check(c >= 0x20 && c < 0x7f);
+    return 0;
+  }
+  if (size % 2 != 0) {
+    check(!decoded.has_value());
+    check(decoded.error().Text() == "odd number of hex digits (" + std::to_string(size) + ")");
+    return 0;
+  }
+  check(decoded.has_value());
+  check(decoded->size() == size / 2);
+  std::string lower;
+  for (std::size_t i = 0; i < decoded->size(); ++i) {
+    check((*decoded)[i] == (referenceNibble(data[2 * i]) << 4 | referenceNibble(data[2 * i + 1])));
+  }
+  for (unsigned char c : text) lower += static_cast<char>(c >= 'A' && c <= 'F' ? c + 32 : c);
+  check(engine::HexEncode(*decoded) == lower);
+  return 0;
+}
