@@ -1,7 +1,6 @@
 // The program run as a process: every line, byte and exit status a user sees.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -150,10 +149,30 @@ TEST(Cli, BadInputsGiveOneLineInTheOrderOfTheChecks) {
   for (const ExactCase& c : cases) expectExact(c);
 }
 
-std::string keyFrom(const std::string& keygenOut, const std::string& label) {
-  std::smatch match;
-  EXPECT_TRUE(std::regex_search(keygenOut, match, std::regex(label + "([0-9a-f]{64})\n")));
-  return match[1];
+bool isKeyText(const std::string& text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+struct KeygenOutput {
+  std::string priv;
+  std::string pub;
+};
+
+// The two key texts of keygen's output, checking its exact layout.
+KeygenOutput keysFrom(const ProcessResult& keygen) {
+  const std::string head = "Generated KeyPair:\nPrivate Key: ";
+  const std::string middle = "\nPublic Key:  ";
+  EXPECT_EQ(keygen.status, 0);
+  EXPECT_EQ(keygen.err, "");
+  if (keygen.out.size() != head.size() + 64 + middle.size() + 64 + 1) {
+    ADD_FAILURE() << "keygen wrote: " << keygen.out;
+    return {};
+  }
+  KeygenOutput keys{keygen.out.substr(head.size(), 64),
+                    keygen.out.substr(head.size() + 64 + middle.size(), 64)};
+  EXPECT_EQ(keygen.out, head + keys.priv + middle + keys.pub + "\n");
+  EXPECT_TRUE(isKeyText(keys.priv) && isKeyText(keys.pub)) << keygen.out;
+  return keys;
 }
 
 std::string sealedFrom(const ProcessResult& encrypted) {
@@ -163,41 +182,31 @@ std::string sealedFrom(const ProcessResult& encrypted) {
 }
 
 TEST(Cli, KeygenWritesThreeLinesAndIgnoresFurtherArguments) {
-  const ProcessResult first = run({"keygen"});
-  const ProcessResult second = run({"keygen", "-h", "extra"});
-  const std::regex layout(
-      "Generated KeyPair:\nPrivate Key: [0-9a-f]{64}\nPublic Key:  [0-9a-f]{64}\n");
-  for (const ProcessResult* result : {&first, &second}) {
-    EXPECT_EQ(result->status, 0);
-    EXPECT_TRUE(std::regex_match(result->out, layout)) << result->out;
-    EXPECT_EQ(result->err, "");
-  }
-  EXPECT_NE(keyFrom(first.out, "Private Key: "), keyFrom(second.out, "Private Key: "));
-  const auto decoded = privateKeyOf(keyFrom(first.out, "Private Key: "));
-  EXPECT_EQ(engine::HexEncode(decoded.PublicKey().Bytes()), keyFrom(first.out, "Public Key:  "));
+  const KeygenOutput first = keysFrom(run({"keygen"}));
+  const KeygenOutput second = keysFrom(run({"keygen", "-h", "extra"}));
+  EXPECT_NE(first.priv, second.priv);
+  EXPECT_EQ(engine::HexEncode(privateKeyOf(first.priv).PublicKey().Bytes()), first.pub);
 }
 
 TEST(Cli, KeygenEncryptDecryptRoundTrip) {
-  const ProcessResult sender = run({"keygen"}), recipient = run({"keygen"});
+  const KeygenOutput sender = keysFrom(run({"keygen"}));
+  const KeygenOutput recipient = keysFrom(run({"keygen"}));
   const std::string message = "two lines,\nwith  blanks and \xff\xfe bytes";
-  const std::string sealed = sealedFrom(run({"encrypt", "-sender-priv",
-                                             keyFrom(sender.out, "Private Key: "), "-recipient-pub",
-                                             keyFrom(recipient.out, "Public Key:  "), "-msg", message}));
+  const std::string sealed = sealedFrom(run({"encrypt", "-sender-priv", sender.priv,
+                                             "-recipient-pub", recipient.pub, "-msg", message}));
   EXPECT_EQ(sealed.size(), 144 + 2 * message.size());
 
   std::string upper = sealed;
   for (char& c : upper) c = static_cast<char>(std::toupper(c));
   for (const std::string& text : {sealed, upper}) {
-    const ProcessResult opened =
-        run({"decrypt", "-recipient-priv", keyFrom(recipient.out, "Private Key: "), "-sender-pub",
-             keyFrom(sender.out, "Public Key:  "), "-ciphertext", text});
+    const ProcessResult opened = run({"decrypt", "-recipient-priv", recipient.priv, "-sender-pub",
+                                      sender.pub, "-ciphertext", text});
     EXPECT_EQ(opened.status, 0) << opened.err;
     EXPECT_EQ(opened.out, "Plaintext: " + message + "\n");
     EXPECT_EQ(opened.err, "");
   }
-  const ProcessResult wrongSender =
-      run({"decrypt", "-recipient-priv", keyFrom(recipient.out, "Private Key: "), "-sender-pub",
-           keyFrom(recipient.out, "Public Key:  "), "-ciphertext", sealed});
+  const ProcessResult wrongSender = run({"decrypt", "-recipient-priv", recipient.priv,
+                                         "-sender-pub", recipient.pub, "-ciphertext", sealed});
   EXPECT_EQ(wrongSender.status, 1);
   EXPECT_EQ(wrongSender.out, "");
   EXPECT_EQ(wrongSender.err, "Decryption failed: " + kAuthFailure + "\n");

@@ -11,13 +11,18 @@ namespace {
 
 using Block = std::array<std::uint8_t, crypto_auth_hmacsha256_BYTES>;
 
-// An empty HMAC key and 32 zero bytes are the same key (HMAC pads keys with
-// zeros), so the empty salt needs no special case.
+// libsodium declares its pointers non-null, so empty inputs are not passed.
+void Update(crypto_auth_hmacsha256_state& state, std::span<const std::uint8_t> bytes) {
+  if (!bytes.empty()) crypto_auth_hmacsha256_update(&state, bytes.data(), bytes.size());
+}
+
 Block Extract(std::span<const std::uint8_t> salt, std::span<const std::uint8_t> ikm) {
+  static constexpr Block kSaltNotProvided{};  // HashLen zero bytes
+  if (salt.empty()) salt = kSaltNotProvided;
   crypto_auth_hmacsha256_state state;
   Block prk;
   crypto_auth_hmacsha256_init(&state, salt.data(), salt.size());
-  crypto_auth_hmacsha256_update(&state, ikm.data(), ikm.size());
+  Update(state, ikm);
   crypto_auth_hmacsha256_final(&state, prk.data());
   return prk;
 }
@@ -28,9 +33,9 @@ void Expand(const Block& prk, std::span<const std::uint8_t> info, std::span<std:
   for (std::uint8_t counter = 1; !out.empty(); ++counter) {
     crypto_auth_hmacsha256_state state;
     crypto_auth_hmacsha256_init(&state, prk.data(), prk.size());
-    crypto_auth_hmacsha256_update(&state, block.data(), blockLength);
-    crypto_auth_hmacsha256_update(&state, info.data(), info.size());
-    crypto_auth_hmacsha256_update(&state, &counter, 1);
+    Update(state, std::span(block).first(blockLength));
+    Update(state, info);
+    Update(state, std::span(&counter, 1));
     crypto_auth_hmacsha256_final(&state, block.data());
     blockLength = block.size();
     const std::size_t taken = std::min(out.size(), block.size());
