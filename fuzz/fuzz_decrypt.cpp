@@ -27,6 +27,7 @@ engine::X25519PrivateKey keyFilledWith(std::uint8_t value) {
 struct Fixture {
   engine::X25519PrivateKey sender = keyFilledWith(0x11);
   engine::X25519PrivateKey recipient = keyFilledWith(0x22);
+  engine::X25519PublicKey senderPub = sender.PublicKey();
   Bytes plaintext = Bytes{'f', 'u', 'z', 'z'};
   Bytes sealed = makeSealed();
 
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Fixture& f = fixture();
   const Bytes candidate = (data[0] & 1) == 0 ? Bytes(data + 1, data + size)
                                              : mutate(f.sealed, data + 1, size - 1);
-  const auto opened = engine::Engine{}.Decrypt(f.recipient, f.sender.PublicKey(), candidate);
+  const auto opened = engine::Engine{}.Decrypt(f.recipient, f.senderPub, candidate);
   if (mayOpen(candidate, f.sealed)) {
     if (!opened || *opened != f.plaintext) std::abort();
   } else if (opened) {

@@ -54,11 +54,14 @@ std::expected<X25519PublicKey, Error> X25519PublicKey::FromBytes(
 std::expected<X25519PrivateKey, Error> X25519PrivateKey::FromBytes(
     std::span<const std::uint8_t> bytes) {
   if (bytes.size() != kKeySize) return std::unexpected(SizeError("private key", bytes.size()));
+  if (auto ready = primitives::Ready(); !ready) return std::unexpected(ready.error());
   KeyBytes copy;
   std::copy(bytes.begin(), bytes.end(), copy.begin());
-  auto publicBytes = primitives::X25519Base(copy);
-  if (!publicBytes) return std::unexpected(publicBytes.error());
-  return X25519PrivateKey(copy, X25519PublicKey(*publicBytes));
+  return X25519PrivateKey(copy);
+}
+
+X25519PublicKey X25519PrivateKey::PublicKey() const {
+  return X25519PublicKey(primitives::X25519Base(bytes_));
 }
 
 std::string KeyPair::EncodePrivateKey() const { return HexEncode(PrivateKey.Bytes()); }
@@ -142,7 +145,7 @@ std::expected<Bytes, Error> SealWith(const X25519PrivateKey& senderPriv,
 
   // One allocation holds the whole sealed message: header, then cipher output.
   Bytes sealed(kSealOverhead + plaintext.size());
-  const KeyBytes& ephemeralPub = ephemeralPriv.PublicKey().Bytes();
+  const KeyBytes ephemeralPub = ephemeralPriv.PublicKey().Bytes();
   std::copy(ephemeralPub.begin(), ephemeralPub.end(), sealed.begin());
   std::copy(nonce.begin(), nonce.end(), sealed.begin() + kKeySize);
   if (auto cipher = primitives::AeadSeal(*symmetricKey, nonce, {}, plaintext,

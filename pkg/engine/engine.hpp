@@ -57,22 +57,24 @@ class X25519PublicKey {
 };
 
 // An X25519 private key: its 32 bytes exactly as drawn or imported (not
-// clamped; X25519 clamps inside each multiplication) and the public key
-// derived from them.
+// clamped; X25519 clamps inside each multiplication).
 class X25519PrivateKey {
  public:
-  // Accepts any 32 bytes and derives the public key; fails on any other size.
+  // Accepts any 32 bytes; fails on any other size, or when libsodium cannot
+  // be initialised.
   static std::expected<X25519PrivateKey, Error> FromBytes(std::span<const std::uint8_t> bytes);
 
   const KeyBytes& Bytes() const { return bytes_; }
-  const X25519PublicKey& PublicKey() const { return publicKey_; }
+
+  // The matching public key, X25519(bytes, 9). Each call costs one scalar
+  // multiplication, so a key that only opens or seals never pays for it;
+  // KeyPair keeps the result.
+  X25519PublicKey PublicKey() const;
 
  private:
-  X25519PrivateKey(const KeyBytes& bytes, const X25519PublicKey& publicKey)
-      : bytes_(bytes), publicKey_(publicKey) {}
+  explicit X25519PrivateKey(const KeyBytes& bytes) : bytes_(bytes) {}
 
   KeyBytes bytes_;
-  X25519PublicKey publicKey_;
 };
 
 struct KeyPair {

@@ -26,12 +26,11 @@ std::expected<void, Error> FillRandom(std::span<std::uint8_t> out) {
   return {};
 }
 
-std::expected<X25519Bytes, Error> X25519Base(std::span<const std::uint8_t, kX25519Size> scalar) {
-  if (auto ready = Ready(); !ready) return std::unexpected(ready.error());
+X25519Bytes X25519Base(std::span<const std::uint8_t, kX25519Size> scalar) {
   X25519Bytes result;
-  if (crypto_scalarmult_base(result.data(), scalar.data()) != 0) {
-    return std::unexpected(Error("X25519 refused the private key"));
-  }
+  // A clamped scalar is a nonzero multiple of 8 below the order of the base
+  // point, so the result is never the identity and the call never refuses.
+  [[maybe_unused]] const int refused = crypto_scalarmult_base(result.data(), scalar.data());
   return result;
 }
 

@@ -25,8 +25,9 @@ std::expected<void, Error> Ready();
 // Fills `out` from the operating system's secure random source.
 std::expected<void, Error> FillRandom(std::span<std::uint8_t> out);
 
-// X25519(scalar, 9). The scalar is clamped inside, not in place.
-std::expected<X25519Bytes, Error> X25519Base(std::span<const std::uint8_t, kX25519Size> scalar);
+// X25519(scalar, 9). The scalar is clamped inside, not in place. Needs a
+// successful Ready() first; it cannot fail then.
+X25519Bytes X25519Base(std::span<const std::uint8_t, kX25519Size> scalar);
 
 // X25519(scalar, point). Refuses an all-zero result, which a low-order point
 // gives.
