@@ -7,6 +7,9 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 BUILD_PACKAGES=(cmake g++ make pkg-config libsodium-dev libgtest-dev libbenchmark-dev
   nlohmann-json3-dev)
+# The tests' own tools: a second implementation of the format in the system's
+# Python, the manual page's checker, and what cpack needs for the .deb.
+TEST_PACKAGES=(python3 python3-cryptography python3-nacl groff-base dpkg-dev file)
 # clang 16 is the oldest Debian clang whose C++ front end can use std::expected.
 FUZZ_PACKAGES=(clang-16 libfuzzer-16-dev libclang-rt-16-dev)
 
