@@ -1,6 +1,5 @@
 # What `cmake --install` puts where, the CMake package and pkg-config file of
 # the engine, and the Debian package that `cpack -G DEB` makes.
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 install(TARGETS quorvaline RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
