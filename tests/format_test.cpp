@@ -32,7 +32,8 @@ TEST(FormatVectors, CommittedFileIsWhatTheGeneratorMakes) {
 
 TEST(FormatVectors, InputsSealToTheSealedMessageWhichOpensToThePlaintext) {
   const engine::Engine e;
-  for (const auto& vector : committedVectors()["seal"]) {
+  const nlohmann::ordered_json vectors = committedVectors();
+  for (const auto& vector : vectors["seal"]) {
     const auto sender = privateKeyOf(field(vector, "sender_private"));
     const auto recipient = privateKeyOf(field(vector, "recipient_private"));
     const auto ephemeral = privateKeyOf(field(vector, "ephemeral_private"));
@@ -63,7 +64,8 @@ bool hasCategory(const engine::Error& error, const std::string& category) {
 
 TEST(FormatVectors, AlteredOrMisaddressedMessagesFailWithTheirError) {
   const engine::Engine e;
-  for (const auto& vector : committedVectors()["open_failures"]) {
+  const nlohmann::ordered_json vectors = committedVectors();
+  for (const auto& vector : vectors["open_failures"]) {
     auto opened = e.Decrypt(privateKeyOf(field(vector, "recipient_private")),
                             publicKeyOf(field(vector, "sender_public")),
                             bytesOf(field(vector, "sealed")));
