@@ -37,16 +37,17 @@ Bytes plaintextOf(benchmark::State& state) {
   return Bytes(static_cast<std::size_t>(state.range(0)), 'p');
 }
 
-void deriveKeyDirectly(const std::uint8_t ikm[64], const std::uint8_t* nonce, std::uint8_t key[32]) {
+void deriveKeyDirectly(const std::uint8_t ikm[64], const std::uint8_t* nonce,
+                       std::uint8_t key[32]) {
   std::uint8_t prk[32];
   crypto_auth_hmacsha256_state hmac;
   crypto_auth_hmacsha256_init(&hmac, nonce, engine::kNonceSize);
   crypto_auth_hmacsha256_update(&hmac, ikm, 64);
   crypto_auth_hmacsha256_final(&hmac, prk);
   crypto_auth_hmacsha256_init(&hmac, prk, sizeof prk);
-  crypto_auth_hmacsha256_update(&hmac,
-                                reinterpret_cast<const std::uint8_t*>(engine::kKeyDerivationLabel.data()),
-                                engine::kKeyDerivationLabel.size());
+  crypto_auth_hmacsha256_update(
+      &hmac, reinterpret_cast<const std::uint8_t*>(engine::kKeyDerivationLabel.data()),
+      engine::kKeyDerivationLabel.size());
   const std::uint8_t counter = 1;
   crypto_auth_hmacsha256_update(&hmac, &counter, 1);
   crypto_auth_hmacsha256_final(&hmac, key);
@@ -81,8 +82,8 @@ Bytes openDirectly(const Bytes& sealed) {
   deriveKeyDirectly(ikm, sealed.data() + 32, key);
   Bytes plaintext(sealed.size() - engine::kSealOverhead);
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(plaintext.data(), nullptr, nullptr,
-                                                 sealed.data() + 56, sealed.size() - 56, nullptr,
-                                                 0, sealed.data() + 32, key) != 0) {
+                                                 sealed.data() + 56, sealed.size() - 56, nullptr, 0,
+                                                 sealed.data() + 32, key) != 0) {
     return {};
   }
   return plaintext;
@@ -105,7 +106,8 @@ void BM_EncryptFloor(benchmark::State& state) {
 
 void BM_Decrypt(benchmark::State& state) {
   const Keys& k = keys();
-  const Bytes sealed = engine::Engine{}.Encrypt(k.sender, k.recipientPub, plaintextOf(state)).value();
+  const Bytes sealed =
+      engine::Engine{}.Encrypt(k.sender, k.recipientPub, plaintextOf(state)).value();
   for (auto _ : state) {
     benchmark::DoNotOptimize(engine::Engine{}.Decrypt(k.recipient, k.senderPub, sealed));
   }

@@ -49,15 +49,9 @@ Bytes mutate(const Bytes& sealed, const std::uint8_t* data, std::size_t size) {
   if (size < 4) return result;
   const std::size_t position = (data[1] | data[2] << 8) % sealed.size();
   switch (data[0] % 3) {
-    case 0:
-      result[position] ^= data[3];
-      break;
-    case 1:
-      result.resize(position);
-      break;
-    default:
-      result.insert(result.end(), data + 3, data + size);
-      break;
+    case 0: result[position] ^= data[3]; break;
+    case 1: result.resize(position); break;
+    default: result.insert(result.end(), data + 3, data + size); break;
   }
   return result;
 }
@@ -77,8 +71,8 @@ bool mayOpen(const Bytes& candidate, const Bytes& sealed) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const Fixture& f = fixture();
-  const Bytes candidate = (data[0] & 1) == 0 ? Bytes(data + 1, data + size)
-                                             : mutate(f.sealed, data + 1, size - 1);
+  const Bytes candidate =
+      (data[0] & 1) == 0 ? Bytes(data + 1, data + size) : mutate(f.sealed, data + 1, size - 1);
   const auto opened = engine::Engine{}.Decrypt(f.recipient, f.senderPub, candidate);
   if (mayOpen(candidate, f.sealed)) {
     if (!opened || *opened != f.plaintext) std::abort();

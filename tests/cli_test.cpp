@@ -90,15 +90,23 @@ TEST(Cli, OptionErrorsHelpAndMissingValues) {
       {{"encrypt", "-h"}, 0, "", kEncryptListing},
       {{"decrypt", "--help=1"}, 0, "", kDecryptListing},
       {{"encrypt", "-bogus"}, 2, "", "flag provided but not defined: -bogus\n" + kEncryptListing},
-      {{"decrypt", "--bogus=1"}, 2, "", "flag provided but not defined: -bogus\n" + kDecryptListing},
+      {{"decrypt", "--bogus=1"},
+       2,
+       "",
+       "flag provided but not defined: -bogus\n" + kDecryptListing},
       {{"encrypt", "-msg"}, 2, "", "flag needs an argument: -msg\n" + kEncryptListing},
-      {{"decrypt", "---ciphertext", "00"}, 2, "", "bad flag syntax: ---ciphertext\n" + kDecryptListing},
+      {{"decrypt", "---ciphertext", "00"},
+       2,
+       "",
+       "bad flag syntax: ---ciphertext\n" + kDecryptListing},
       {{"encrypt", "-=x"}, 2, "", "bad flag syntax: -=x\n" + kEncryptListing},
       {with({"encrypt"}, with(full, {"-msg="})), 1, "", kEncryptListing},
       {with({"encrypt", "word"}, with(full, {"-msg", "m"})), 1, "", kEncryptListing},
       {with({"encrypt", "--"}, with(full, {"-msg", "m"})), 1, "", kEncryptListing},
       // The option syntax is checked before any value.
-      {{"encrypt", "-sender-priv", "zz", "-nope"}, 2, "",
+      {{"encrypt", "-sender-priv", "zz", "-nope"},
+       2,
+       "",
        "flag provided but not defined: -nope\n" + kEncryptListing},
   };
   for (const ExactCase& c : cases) expectExact(c);
@@ -127,7 +135,8 @@ TEST(Cli, BadInputsGiveOneLineInTheOrderOfTheChecks) {
        "Invalid recipient public key: invalid hex character 'g' at position 1\n"},
       {encrypt(kAlicePriv, "\x1b[2J" + kBobPub), 1, "",
        "Invalid recipient public key: invalid hex character '\\x1b' at position 1\n"},
-      {encrypt(kAlicePriv, kZeros), 1, "", "Encryption failed: ecdh ss1 failed: " + kAllZero + "\n"},
+      {encrypt(kAlicePriv, kZeros), 1, "",
+       "Encryption failed: ecdh ss1 failed: " + kAllZero + "\n"},
       {decrypt(digits62, "x", "x"), 1, "",
        "Invalid recipient private key: private key must be 32 bytes, got 31\n"},
       {decrypt(kBobPriv, "0x" + kAlicePub, "x"), 1, "",
@@ -192,8 +201,8 @@ TEST(Cli, KeygenEncryptDecryptRoundTrip) {
   const KeygenOutput sender = keysFrom(run({"keygen"}));
   const KeygenOutput recipient = keysFrom(run({"keygen"}));
   const std::string message = "two lines,\nwith  blanks and \xff\xfe bytes";
-  const std::string sealed = sealedFrom(run({"encrypt", "-sender-priv", sender.priv,
-                                             "-recipient-pub", recipient.pub, "-msg", message}));
+  const std::string sealed = sealedFrom(run(
+      {"encrypt", "-sender-priv", sender.priv, "-recipient-pub", recipient.pub, "-msg", message}));
   EXPECT_EQ(sealed.size(), 144 + 2 * message.size());
 
   std::string upper = sealed;
@@ -223,10 +232,10 @@ TEST(Cli, ValueAfterAnOptionIsTakenEvenWhenItLooksLikeHelp) {
 
 TEST(Cli, PlaintextBytesAreWrittenExactlyIncludingNul) {
   const std::string message("a\0b\n\x80", 5);
-  const auto sealed = engine::Engine{}
-                          .Encrypt(privateKeyOf(kAlicePriv), publicKeyOf(kBobPub),
-                                   bytesOfText(message))
-                          .value();
+  const auto sealed =
+      engine::Engine{}
+          .Encrypt(privateKeyOf(kAlicePriv), publicKeyOf(kBobPub), bytesOfText(message))
+          .value();
   const ProcessResult opened = run({"decrypt", "-recipient-priv", kBobPriv, "-sender-pub",
                                     kAlicePub, "-ciphertext", engine::HexEncode(sealed)});
   EXPECT_EQ(opened.status, 0);
@@ -313,8 +322,7 @@ TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
 }
 
 TEST(CliStdin, KeysAndSealedMessagesFromStandardInputOpen) {
-  const std::string sealed =
-      sealedFrom(run(encryptArgs("-", kBobPub, "-"), kAlicePriv + "\r\n"));
+  const std::string sealed = sealedFrom(run(encryptArgs("-", kBobPub, "-"), kAlicePriv + "\r\n"));
   EXPECT_EQ(sealed.size(), 144u + 2u);  // "-" as a message is one byte
   const ProcessResult fromKey = run(decryptArgs("-", kAlicePub, sealed), kBobPriv + "\n");
   EXPECT_EQ(fromKey.status, 0) << fromKey.err;
@@ -330,8 +338,7 @@ TEST(CliStdin, LongMessageSealedByEncryptOpensFromStandardInput) {
   for (std::size_t i = 0; i < message.size(); i += 61) message[i] = '\n';
   const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, message)));
   ASSERT_EQ(sealed.size(), 144u + 200000u);
-  const ProcessResult opened =
-      run(decryptArgs(kBobPriv, kAlicePub, "-"), sealed + "\n");
+  const ProcessResult opened = run(decryptArgs(kBobPriv, kAlicePub, "-"), sealed + "\n");
   EXPECT_EQ(opened.status, 0) << opened.err;
   EXPECT_EQ(opened.out, "Plaintext: " + message + "\n");
 }

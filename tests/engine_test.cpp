@@ -20,7 +20,8 @@ constexpr std::string_view kAlicePub =
 constexpr std::string_view kBobPriv =
     "5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb";
 
-constexpr std::string_view kAllZeroSecret = "shared secret would be all zero (low-order public key)";
+constexpr std::string_view kAllZeroSecret =
+    "shared secret would be all zero (low-order public key)";
 constexpr std::string_view kAuthFailure = "message could not be authenticated";
 
 // Points of order 1, 2, 4 and 8, written canonically and not; X25519 with any
@@ -105,7 +106,8 @@ TEST_F(EngineTest, BadKeyTextsFailWithTheDecoderOrSizeErrorAndNoWordsAdded) {
       {"0x" + digits.substr(0, 62), "invalid hex character 'x' at position 2"},
       {" " + digits, "invalid hex character ' ' at position 1"},
       {digits + "\n", "invalid hex character '\\n' at position 65"},
-      {digits.substr(0, 40) + "g" + digits.substr(41, 22), "invalid hex character 'g' at position 41"},
+      {digits.substr(0, 40) + "g" + digits.substr(41, 22),
+       "invalid hex character 'g' at position 41"},
   };
   for (const BadKeyTextCase& c : cases) {
     auto expectedFor = [&](const std::string& kind) {
@@ -237,9 +239,8 @@ TEST_F(EngineTest, SealedMessageOpensByTheKeyScheduleComputedFromThePrimitives) 
   crypto_auth_hmacsha256_final(&state, key);
 
   Bytes opened(sealed.size() - 72);
-  ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_decrypt(opened.data(), nullptr, nullptr,
-                                                       header + 56, sealed.size() - 56, nullptr, 0,
-                                                       nonce, key),
+  ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_decrypt(opened.data(), nullptr, nullptr, header + 56,
+                                                       sealed.size() - 56, nullptr, 0, nonce, key),
             0);
   EXPECT_EQ(opened, plaintext);
 }

@@ -66,9 +66,9 @@ TEST(FormatVectors, AlteredOrMisaddressedMessagesFailWithTheirError) {
   const engine::Engine e;
   const nlohmann::ordered_json vectors = committedVectors();
   for (const auto& vector : vectors["open_failures"]) {
-    auto opened = e.Decrypt(privateKeyOf(field(vector, "recipient_private")),
-                            publicKeyOf(field(vector, "sender_public")),
-                            bytesOf(field(vector, "sealed")));
+    auto opened =
+        e.Decrypt(privateKeyOf(field(vector, "recipient_private")),
+                  publicKeyOf(field(vector, "sender_public")), bytesOf(field(vector, "sealed")));
     ASSERT_FALSE(opened.has_value()) << field(vector, "comment");
     EXPECT_TRUE(hasCategory(opened.error(), field(vector, "error")))
         << field(vector, "comment") << ": " << opened.error().Text();

@@ -67,10 +67,11 @@ std::vector<SealInput> sealInputs() {
   engine::KeyBytes lowBitsAndTopBit = derivedBytes("unclamped");
   lowBitsAndTopBit[0] |= 0x07;
   lowBitsAndTopBit[31] = static_cast<std::uint8_t>((lowBitsAndTopBit[31] & 0x3f) | 0x80);
-  inputs.push_back({"private keys with the three low bits and bit 255 set and bit 254 clear: "
-                    "the key text keeps them, X25519 clamps them",
-                    lowBitsAndTopBit, derivedBytes("unclamped recipient"), lowBitsAndTopBit,
-                    textBytes("unclamped keys")});
+  inputs.push_back(
+      {"private keys with the three low bits and bit 255 set and bit 254 clear: "
+       "the key text keeps them, X25519 clamps them",
+       lowBitsAndTopBit, derivedBytes("unclamped recipient"), lowBitsAndTopBit,
+       textBytes("unclamped keys")});
   return inputs;
 }
 
@@ -84,8 +85,8 @@ std::array<std::uint8_t, engine::kNonceSize> nonceFor(const std::string& comment
 }
 
 nlohmann::ordered_json failure(const std::string& comment, const engine::KeyBytes& recipient,
-                       const engine::KeyBytes& senderPublic, const Bytes& sealed,
-                       const std::string& error) {
+                               const engine::KeyBytes& senderPublic, const Bytes& sealed,
+                               const std::string& error) {
   return {{"comment", comment},
           {"recipient_private", hexOf(recipient)},
           {"sender_public", hexOf(senderPublic)},
@@ -119,35 +120,41 @@ nlohmann::ordered_json openFailures(const SealInput& base, const Bytes& sealed) 
       from("empty", {}, "message too short"),
       from("the 56-byte header alone", Bytes(sealed.begin(), sealed.begin() + 56),
            "authentication"),
-      from("header and a 16-byte tag of zeros, no ciphertext",
-           [&] {
-             Bytes tagOnly(sealed.begin(), sealed.begin() + 56);
-             tagOnly.resize(72, 0);
-             return tagOnly;
-           }(),
-           "authentication"),
+      from(
+          "header and a 16-byte tag of zeros, no ciphertext",
+          [&] {
+            Bytes tagOnly(sealed.begin(), sealed.begin() + 56);
+            tagOnly.resize(72, 0);
+            return tagOnly;
+          }(),
+          "authentication"),
       from("one-time public key altered (bit 0 of byte 0)", flipped(sealed, 0, 0x01),
            "authentication"),
       from("nonce altered (bit 3 of byte 40)", flipped(sealed, 40, 0x08), "authentication"),
       from("ciphertext altered (first byte)", flipped(sealed, 56, 0x80), "authentication"),
       from("tag altered (last byte)", flipped(sealed, last, 0x01), "authentication"),
       from("last byte removed", Bytes(sealed.begin(), sealed.end() - 1), "authentication"),
-      from("one byte appended", [&] { Bytes longer = sealed; longer.push_back(0); return longer; }(),
-           "authentication"),
+      from(
+          "one byte appended",
+          [&] {
+            Bytes longer = sealed;
+            longer.push_back(0);
+            return longer;
+          }(),
+          "authentication"),
       failure("opened with another sender's public key", base.recipient, otherPublic, sealed,
               "authentication"),
-      failure("roles swapped: the sender's private key and the recipient's public key",
-              base.sender, recipientPublic, sealed, "authentication"),
+      failure("roles swapped: the sender's private key and the recipient's public key", base.sender,
+              recipientPublic, sealed, "authentication"),
       from("one-time public key of 32 zero bytes (low order)",
            withHeaderKey(sealed, std::string(64, '0')), "ecdh ss1"),
       from("one-time public key a point of order 8", withHeaderKey(sealed, lowOrder8), "ecdh ss1"),
       failure("sender public key of 32 zero bytes (low order)", base.recipient, {}, sealed,
               "ecdh ss2"),
-      failure("sender public key a point of order 8", base.recipient,
-              engine::X25519PublicKey::FromBytes(engine::HexDecode(lowOrder8).value())
-                  .value()
-                  .Bytes(),
-              sealed, "ecdh ss2"),
+      failure(
+          "sender public key a point of order 8", base.recipient,
+          engine::X25519PublicKey::FromBytes(engine::HexDecode(lowOrder8).value()).value().Bytes(),
+          sealed, "ecdh ss2"),
   });
 }
 
@@ -162,10 +169,10 @@ nlohmann::ordered_json makeFormatVectors() {
   nlohmann::ordered_json failures;
   for (const SealInput& input : inputs) {
     const auto nonce = nonceFor(input.comment);
-    const Bytes sealed =
-        engine::internal::SealWith(privateKey(input.sender), privateKey(input.recipient).PublicKey(),
-                                   privateKey(input.ephemeral), nonce, input.plaintext)
-            .value();
+    const Bytes sealed = engine::internal::SealWith(
+                             privateKey(input.sender), privateKey(input.recipient).PublicKey(),
+                             privateKey(input.ephemeral), nonce, input.plaintext)
+                             .value();
     seals.push_back({{"comment", input.comment},
                      {"sender_private", hexOf(input.sender)},
                      {"recipient_private", hexOf(input.recipient)},

@@ -64,8 +64,10 @@ TEST(OptionSet, ParsesEveryArgumentVectorAsTheRulesSay) {
       {{"-MSG", "x"}, ParseOutcome::kError, "flag provided but not defined: -MSG", {}},
       {{"-H"}, ParseOutcome::kError, "flag provided but not defined: -H", {}},
       {{"-msg"}, ParseOutcome::kError, "flag needs an argument: -msg", {}},
-      {{"-msg", "a", "--sender-priv"}, ParseOutcome::kError,
-       "flag needs an argument: -sender-priv", {}},
+      {{"-msg", "a", "--sender-priv"},
+       ParseOutcome::kError,
+       "flag needs an argument: -sender-priv",
+       {}},
       {{"-bogus", "-h"}, ParseOutcome::kError, "flag provided but not defined: -bogus", {}},
   };
   for (const ParseCase& c : cases) {

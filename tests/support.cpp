@@ -11,9 +11,7 @@ std::vector<std::uint8_t> bytesOf(std::string_view hex) {
   return *bytes;
 }
 
-std::vector<std::uint8_t> bytesOfText(std::string_view text) {
-  return {text.begin(), text.end()};
-}
+std::vector<std::uint8_t> bytesOfText(std::string_view text) { return {text.begin(), text.end()}; }
 
 engine::X25519PrivateKey privateKeyOf(std::string_view hex) {
   auto key = engine::Engine{}.DecodePrivateKey(hex);

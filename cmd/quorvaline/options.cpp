@@ -4,9 +4,7 @@
 
 namespace {
 
-ParseResult parseError(std::string message) {
-  return {ParseOutcome::kError, std::move(message)};
-}
+ParseResult parseError(std::string message) { return {ParseOutcome::kError, std::move(message)}; }
 
 }  // namespace
 

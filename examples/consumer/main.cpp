@@ -1,9 +1,8 @@
 // Seals a message from Alice to Bob, opens it as Bob, and shows that an
 // altered copy does not open.
+#include <cstdio>
 #include <quorvaline/engine.hpp>
 #include <quorvaline/hex.hpp>
-
-#include <cstdio>
 #include <string_view>
 
 int main() {

@@ -148,8 +148,8 @@ std::expected<Bytes, Error> SealWith(const X25519PrivateKey& senderPriv,
   const KeyBytes ephemeralPub = ephemeralPriv.PublicKey().Bytes();
   std::copy(ephemeralPub.begin(), ephemeralPub.end(), sealed.begin());
   std::copy(nonce.begin(), nonce.end(), sealed.begin() + kKeySize);
-  if (auto cipher = primitives::AeadSeal(*symmetricKey, nonce, {}, plaintext,
-                                         sealed.data() + kHeaderSize);
+  if (auto cipher =
+          primitives::AeadSeal(*symmetricKey, nonce, {}, plaintext, sealed.data() + kHeaderSize);
       !cipher) {
     return std::unexpected(cipher.error());
   }

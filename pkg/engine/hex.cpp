@@ -66,14 +66,17 @@ std::expected<std::vector<std::uint8_t>, Error> HexDecode(std::string_view text)
     const auto low = static_cast<unsigned char>(text[2 * i + 1]);
     const int h = kNibble[high];
     const int l = kNibble[low];
-    if ((h | l) < 0) return std::unexpected(InvalidCharacter(h < 0 ? high : low, h < 0 ? 2 * i : 2 * i + 1));
+    if ((h | l) < 0) {
+      const bool highIsBad = h < 0;
+      return std::unexpected(
+          InvalidCharacter(highIsBad ? high : low, highIsBad ? 2 * i : 2 * i + 1));
+    }
     bytes[i] = static_cast<std::uint8_t>(h << 4 | l);
   }
   if (text.size() % 2 != 0) {
     const auto last = static_cast<unsigned char>(text.back());
     if (kNibble[last] < 0) return std::unexpected(InvalidCharacter(last, text.size() - 1));
-    return std::unexpected(
-        Error("odd number of hex digits (" + std::to_string(text.size()) + ")"));
+    return std::unexpected(Error("odd number of hex digits (" + std::to_string(text.size()) + ")"));
   }
   return bytes;
 }

@@ -52,8 +52,7 @@ std::expected<void, Error> HkdfSha256(std::span<const std::uint8_t> ikm,
                                       std::span<std::uint8_t> out) {
   if (out.size() > kHkdfMaxOutput) {
     return std::unexpected(Error("HKDF-SHA256 output of " + std::to_string(out.size()) +
-                                 " bytes exceeds the limit of " +
-                                 std::to_string(kHkdfMaxOutput)));
+                                 " bytes exceeds the limit of " + std::to_string(kHkdfMaxOutput)));
   }
   Expand(Extract(salt, ikm), info, out);
   return {};

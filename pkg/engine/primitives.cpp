@@ -51,8 +51,8 @@ std::expected<void, Error> AeadSeal(std::span<const std::uint8_t, kAeadKeySize> 
   if (nonce.size() != kAeadNonceSize) return std::unexpected(NonceSizeError(nonce.size()));
   if (auto ready = Ready(); !ready) return ready;
   crypto_aead_xchacha20poly1305_ietf_encrypt(out, nullptr, plaintext.data(), plaintext.size(),
-                                             associatedData.data(), associatedData.size(),
-                                             nullptr, nonce.data(), key.data());
+                                             associatedData.data(), associatedData.size(), nullptr,
+                                             nonce.data(), key.data());
   return {};
 }
 
@@ -63,10 +63,9 @@ std::expected<void, Error> AeadOpen(std::span<const std::uint8_t, kAeadKeySize> 
   if (nonce.size() != kAeadNonceSize) return std::unexpected(NonceSizeError(nonce.size()));
   if (auto ready = Ready(); !ready) return ready;
   if (sealed.size() < kAeadTagSize ||
-      crypto_aead_xchacha20poly1305_ietf_decrypt(out, nullptr, nullptr, sealed.data(),
-                                                 sealed.size(), associatedData.data(),
-                                                 associatedData.size(), nonce.data(),
-                                                 key.data()) != 0) {
+      crypto_aead_xchacha20poly1305_ietf_decrypt(
+          out, nullptr, nullptr, sealed.data(), sealed.size(), associatedData.data(),
+          associatedData.size(), nonce.data(), key.data()) != 0) {
     return std::unexpected(Error("message could not be authenticated"));
   }
   return {};
