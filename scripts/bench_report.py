@@ -21,13 +21,24 @@ AGE_MATCH = {"keygen": "age-keygen", "encrypt": "age-encrypt", "decrypt": "age-d
 
 
 def command_medians(work, labels):
+    """The median time of each command over all rounds, and each round's
+    medians, from which the ratios are taken round by round: the commands of
+    one round run within a second of each other, while the machine's speed
+    drifts over the minutes of the whole run."""
     times = {label: [] for label in labels}
+    rounds = []
     for path in sorted(glob.glob(os.path.join(work, "round-*.json"))):
         with open(path) as f:
-            for label, result in zip(labels, json.load(f)["results"]):
-                times[label].extend(result["times"])
-    return {label: statistics.median(values) for label, values in times.items()}, len(
-        times[labels[0]])
+            results = json.load(f)["results"]
+        rounds.append({label: r["median"] for label, r in zip(labels, results)})
+        for label, result in zip(labels, results):
+            times[label].extend(result["times"])
+    medians = {label: statistics.median(values) for label, values in times.items()}
+    return medians, rounds, len(times[labels[0]])
+
+
+def ratio(rounds, label, base):
+    return statistics.median(r[label] / r[base] for r in rounds)
 
 
 def engine_medians(work):
@@ -62,7 +73,7 @@ def verdict(ok):
 
 def main():
     work, labels, docs, cpu = sys.argv[1], sys.argv[2].split(), sys.argv[3], sys.argv[4]
-    medians, runs = command_medians(work, labels)
+    medians, rounds, runs = command_medians(work, labels)
     engine = engine_medians(work)
     peaks = dict(line.split() for line in open(os.path.join(work, "peak.txt")))
     floor = medians["nothing"]
@@ -73,8 +84,10 @@ def main():
         f"Every run is pinned to CPU {cpu}. Run `scripts/bench` to measure again; it rewrites "
         "this page.", "",
         "## Whole processes", "",
-        f"Medians of {runs} runs of each command, taken with hyperfine in rounds that "
-        "alternate the commands, so that the machine's drift touches all alike. The do-nothing "
+        f"Medians of {runs} runs of each command, taken with hyperfine in {len(rounds)} rounds "
+        "that alternate the commands. Each ratio is the median over the rounds of the ratio of "
+        "the two commands' medians in one round, so that the machine's drift over the whole run "
+        "does not enter it. The do-nothing "
         "program is a static C `main` that returns 0: the cost of starting any process here. "
         "The message is 64 bytes. Peak memory is the largest maximum resident set of 20 runs.", "",
         "| command | median | × do-nothing (target ≤ 1.3) | age's command | × age (target ≤ 0.35) "
@@ -82,12 +95,12 @@ def main():
         "|---|---|---|---|---|---|",
     ]
     for label in labels:
-        ratio = medians[label] / floor
-        row = f"| {label} | {medians[label] * 1e3:.3f} ms | {ratio:.2f}"
+        versus_floor = ratio(rounds, label, "nothing")
+        row = f"| {label} | {medians[label] * 1e3:.3f} ms | {versus_floor:.3f}"
         if label in AGE_MATCH:
             age = AGE_MATCH[label]
-            versus_age = medians[label] / medians[age]
-            row += (f" {verdict(ratio <= TARGET_FLOOR)} | {age} | {versus_age:.2f} "
+            versus_age = ratio(rounds, label, age)
+            row += (f" {verdict(versus_floor <= TARGET_FLOOR)} | {age} | {versus_age:.3f} "
                     f"{verdict(versus_age <= TARGET_AGE)} | {peaks[label]} KiB "
                     f"{verdict(int(peaks[label]) <= TARGET_PEAK_KB)} |")
         else:
@@ -111,7 +124,7 @@ def main():
     ]
     lines += [
         "", "## The engine in-process", "",
-        "Google Benchmark medians of the CPU time of 40 short repetitions, interleaved at random. Each floor makes the "
+        "Google Benchmark medians of the CPU time of 500 short repetitions, interleaved at random. Each floor makes the "
         "same libsodium calls as the engine, written out by hand, so the ratio is what the "
         "engine adds on top of its primitives.", "",
         "| operation | " + " | ".join(f"{s} B" for s in SIZES) + " |",
