@@ -49,9 +49,15 @@ Bytes mutate(const Bytes& sealed, const std::uint8_t* data, std::size_t size) {
   if (size < 4) return result;
   const std::size_t position = (data[1] | data[2] << 8) % sealed.size();
   switch (data[0] % 3) {
-    case 0: result[position] ^= data[3]; break;
-    case 1: result.resize(position); break;
-    default: result.insert(result.end(), data + 3, data + size); break;
+    case 0:
+      result[position] ^= data[3];
+      break;
+    case 1:
+      result.resize(position);
+      break;
+    default:
+      result.insert(result.end(), data + 3, data + size);
+      break;
   }
   return result;
 }

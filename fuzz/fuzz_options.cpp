@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case ParseOutcome::kError:
       if (!isParserError(result.message)) std::abort();
       break;
-    default: std::abort();
+    default:
+      std::abort();
   }
   std::size_t total = 0;
   for (const char* name : {"recipient-priv", "sender-pub", "ciphertext"}) {

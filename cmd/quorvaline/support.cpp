@@ -7,9 +7,14 @@
 void parseOrExit(OptionSet& options, std::span<const std::string_view> args) {
   ParseResult result = options.parse(args);
   switch (result.outcome) {
-    case ParseOutcome::kParsed: return;
-    case ParseOutcome::kHelp: writeErr(options.listing()); exitWith(0);
-    case ParseOutcome::kError: writeErr(result.message + "\n" + options.listing()); exitWith(2);
+    case ParseOutcome::kParsed:
+      return;
+    case ParseOutcome::kHelp:
+      writeErr(options.listing());
+      exitWith(0);
+    case ParseOutcome::kError:
+      writeErr(result.message + "\n" + options.listing());
+      exitWith(2);
   }
 }
 

@@ -25,12 +25,18 @@ constexpr std::array<std::int8_t, 256> kNibble = MakeNibbleTable();
 // The character as a person can read it on one line: 'g', '\n', '\x1b'.
 std::string QuoteByte(unsigned char c) {
   switch (c) {
-    case '\n': return "'\\n'";
-    case '\r': return "'\\r'";
-    case '\t': return "'\\t'";
-    case '\'': return "'\\''";
-    case '\\': return "'\\\\'";
-    default: break;
+    case '\n':
+      return "'\\n'";
+    case '\r':
+      return "'\\r'";
+    case '\t':
+      return "'\\t'";
+    case '\'':
+      return "'\\''";
+    case '\\':
+      return "'\\\\'";
+    default:
+      break;
   }
   if (c >= 0x20 && c < 0x7f) return std::string{'\'', static_cast<char>(c), '\''};
   char escaped[8];
