@@ -46,11 +46,16 @@ Pipe makePipe() {
   _exit(127);
 }
 
+void closeAndForget(int& fd) {
+  close(fd);
+  fd = -1;
+}
+
 // Feeds standard input and drains both outputs at once, so a child that
 // writes much before it reads cannot block on a full pipe.
 void exchange(const std::string& input, int inFd, int outFd, int errFd, ProcessResult& result) {
   std::size_t written = 0;
-  if (input.empty() && inFd >= 0) close(inFd), inFd = -1;
+  if (input.empty() && inFd >= 0) closeAndForget(inFd);
   char buffer[65536];
   while (inFd >= 0 || outFd >= 0 || errFd >= 0) {
     pollfd fds[3] = {{inFd, POLLOUT, 0}, {outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
@@ -61,7 +66,7 @@ void exchange(const std::string& input, int inFd, int outFd, int errFd, ProcessR
     if (inFd >= 0 && fds[0].revents) {
       ssize_t n = write(inFd, input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
-      if (n <= 0 || written == input.size()) close(inFd), inFd = -1;
+      if (n <= 0 || written == input.size()) closeAndForget(inFd);
     }
     int* readFds[2] = {&outFd, &errFd};
     std::string* sinks[2] = {&result.out, &result.err};
@@ -71,8 +76,7 @@ void exchange(const std::string& input, int inFd, int outFd, int errFd, ProcessR
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
       } else {
-        close(*readFds[i]);
-        *readFds[i] = -1;
+        closeAndForget(*readFds[i]);
       }
     }
   }
