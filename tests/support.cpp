@@ -26,7 +26,7 @@ engine::X25519PublicKey publicKeyOf(std::string_view hex) {
 }
 
 nlohmann::json loadVectors(const std::string& relativePath) {
-  const std::string path = std::string(QUORVALINE_VECTORS_DIR) + "/" + relativePath;
+  const std::string path = std::string(QUORVALINE_TESTDATA_DIR) + "/" + relativePath;
   std::ifstream file(path);
   if (!file) throw std::runtime_error("cannot open " + path);
   return nlohmann::json::parse(file);

@@ -18,5 +18,5 @@ std::vector<std::uint8_t> bytesOfText(std::string_view text);
 engine::X25519PrivateKey privateKeyOf(std::string_view hex);
 engine::X25519PublicKey publicKeyOf(std::string_view hex);
 
-// A JSON file below the shared vectors folder.
+// A JSON file below testdata/.
 nlohmann::json loadVectors(const std::string& relativePath);
