@@ -1,11 +1,23 @@
 # What `cmake --install` puts where, the CMake package and pkg-config file of
-# the engine, and the Debian package that `cpack -G DEB` makes.
+# the engine, and the packages CPack makes: the .deb (`cpack -G DEB`, from a
+# build with -DQUORVALINE_STATIC=OFF) and the release tarball (`cpack -G TGZ`,
+# from the default static build).
 include(CMakePackageConfigHelpers)
 
+# Debian wants manual pages compressed; man reads them either way. -n keeps
+# the name and time out of the file, so the bytes depend on the page alone.
+set(QUORVALINE_MANUAL_PAGE ${PROJECT_BINARY_DIR}/quorvaline.1.gz)
+add_custom_command(OUTPUT ${QUORVALINE_MANUAL_PAGE}
+  COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/docs/quorvaline.1 > ${QUORVALINE_MANUAL_PAGE}
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/quorvaline.1 VERBATIM)
+add_custom_target(manual_page DEPENDS ${QUORVALINE_MANUAL_PAGE})
+add_dependencies(quorvaline manual_page)
+
 install(TARGETS quorvaline RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-install(FILES docs/quorvaline.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+install(FILES ${QUORVALINE_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 install(FILES cmd/quorvaline/completion.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME quorvaline COMPONENT runtime)
+install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
 
 install(TARGETS engine EXPORT quorvalineTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
@@ -27,25 +39,42 @@ configure_file(cmake/quorvaline.pc.in ${PROJECT_BINARY_DIR}/quorvaline.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quorvaline.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)
 
-# The .deb carries the program with its manual page and completion; the
-# library and its headers are for building from source.
-set(CPACK_GENERATOR DEB)
+# Only the packages take these, so a plain install leaves them out: the
+# .deb's copyright file and changelog, and the tarball's top-level LICENSE
+# and README.md.
+set(QUORVALINE_MAINTAINER "The quorvaline developers <maintainer@quorvaline.invalid>"
+    CACHE STRING "The .deb's maintainer, as \"Name <address>\"")
+configure_file(packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+  COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/changelog > ${PROJECT_BINARY_DIR}/changelog.gz
+  DEPENDS ${PROJECT_BINARY_DIR}/changelog VERBATIM)
+add_custom_target(debian_changelog DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
+add_dependencies(quorvaline debian_changelog)
+install(FILES packaging/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvaline COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES LICENSE README.md DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL)
+
 set(CPACK_PACKAGE_NAME quorvaline)
 set(CPACK_PACKAGE_VENDOR "The quorvaline developers")
-set(CPACK_PACKAGE_CONTACT "The quorvaline developers <quorvaline@localhost>")
+set(CPACK_PACKAGE_CONTACT "${QUORVALINE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "authenticated public-key encryption of short text messages")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # CPack puts the summary above this as the synopsis line.
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "quorvaline makes X25519 key pairs and seals short messages from a sender to a
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "quorvaline makes X25519 key pairs and seals short messages from a sender to a
 recipient with a one-time X25519 key, HKDF-SHA256 and XChaCha20-Poly1305. A
 sealed message opens only with the recipient's private key and the sender's
 genuine public key. Keys and sealed messages are hexadecimal text, made to be
 pasted between terminals and passed between scripts.")
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME quorvaline)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
+configure_file(cmake/package.cmake.in ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 include(CPack)

@@ -5,13 +5,15 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
-BUILD_PACKAGES=(cmake g++ make pkg-config libsodium-dev libgtest-dev libbenchmark-dev
-  nlohmann-json3-dev)
-# The tests' own tools: a second implementation of the format in the system's
-# Python, the manual page's checker, and what cpack needs for the .deb.
-TEST_PACKAGES=(python3 python3-cryptography python3-nacl groff-base dpkg-dev file)
-# clang 16 is the oldest Debian clang whose C++ front end can use std::expected.
-FUZZ_PACKAGES=(clang-16 libfuzzer-16-dev libclang-rt-16-dev)
+# What building the program needs, and nothing more.
+PROGRAM_PACKAGES=(cmake g++ make pkg-config libsodium-dev)
+# The tests: their libraries, a second implementation of the format in the
+# system's Python, the manual page's checker, what cpack needs for the .deb
+# and lintian to judge it, hardening-check (devscripts) and valgrind.
+TEST_PACKAGES=(libgtest-dev nlohmann-json3-dev python3 python3-cryptography python3-nacl
+  groff-base dpkg-dev file fakeroot lintian devscripts valgrind)
+BENCH_PACKAGES=(libbenchmark-dev)
+FUZZ_PACKAGES=(clang-19 libfuzzer-19-dev libclang-rt-19-dev)
 
 # Installs the Debian packages named that are not installed yet: through
 # apt-get when running as root, otherwise by saying what to install.
@@ -33,11 +35,22 @@ ensure_packages() {
       "${missing[@]}" >&2
 }
 
-# Configures and builds the tree in $1 with the CMake options after it.
+# Configures the tree in $1 with the CMake options after it and builds it:
+# all of it, or only the targets named with --target NAME among the options.
 build_tree() {
   local dir="$1"
   shift
-  cmake -S "$ROOT" -B "$dir" "$@" && cmake --build "$dir" -j "$JOBS"
+  local options=() targets=()
+  while [ $# -gt 0 ]; do
+    if [ "$1" = --target ]; then
+      targets+=(--target "$2")
+      shift 2
+    else
+      options+=("$1")
+      shift
+    fi
+  done
+  cmake -S "$ROOT" -B "$dir" "${options[@]}" && cmake --build "$dir" -j "$JOBS" "${targets[@]}"
 }
 
 # The same, quiet unless the build fails.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix and checks what lands
 # there; builds and runs examples/consumer against it through the CMake
-# package and through pkg-config; makes the .deb and checks its contents and,
-# when running as root, installs it, runs it and removes it.
+# package and through pkg-config; makes the release tarball and runs the
+# program from it. Nothing is installed outside the temporary folder.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build="$1"
@@ -17,16 +17,20 @@ fail() {
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir="$(cd "$prefix" && dirname "$(find . -name libquorvaline-engine.a)")"
-for file in bin/quorvaline share/man/man1/quorvaline.1 share/bash-completion/completions/quorvaline \
+for file in bin/quorvaline share/man/man1/quorvaline.1.gz share/bash-completion/completions/quorvaline \
+  share/doc/quorvaline/LICENSE share/doc/quorvaline/README.md \
   include/quorvaline/engine.hpp include/quorvaline/error.hpp include/quorvaline/hex.hpp \
   "$libdir/libquorvaline-engine.a" "$libdir/cmake/quorvaline/quorvalineConfig.cmake" \
   "$libdir/pkgconfig/quorvaline.pc"; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
-for internal in primitives.hpp seal.hpp; do
-  [ ! -e "$prefix/include/quorvaline/$internal" ] || fail "internal header installed: $internal"
+for internal in include/quorvaline/primitives.hpp include/quorvaline/seal.hpp \
+  share/doc/quorvaline/copyright share/doc/quorvaline/changelog.gz LICENSE README.md; do
+  [ ! -e "$prefix/$internal" ] || fail "installed, but only a package should carry it: $internal"
 done
 "$prefix/bin/quorvaline" keygen | grep -q '^Public Key:  [0-9a-f]\{64\}$' || fail "installed program"
+gzip -dc "$prefix/share/man/man1/quorvaline.1.gz" | cmp -s - "$source/docs/quorvaline.1" ||
+  fail "the installed manual page is not docs/quorvaline.1"
 
 cmake -S "$source/examples/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer" >/dev/null
@@ -35,29 +39,29 @@ grep -q '^opened: hello from a consumer$' "$work/consumer.out" || fail "consumer
 grep -q '^altered copy: message could not be authenticated$' "$work/consumer.out" ||
   fail "consumer opened an altered copy"
 
-flags="$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags --libs quorvaline)"
+pcdir="$prefix/$libdir/pkgconfig"
+grep -qx 'License: Apache-2.0' "$pcdir/quorvaline.pc" || fail "the pkg-config file names no licence"
+grep -q 'set(quorvaline_LICENSE "Apache-2.0")' "$prefix/$libdir/cmake/quorvaline/quorvalineConfig.cmake" ||
+  fail "the CMake package names no licence"
+flags="$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs quorvaline)"
 # shellcheck disable=SC2086  # the flags are separate words
 g++ -std=c++23 -o "$work/consumer-pc" "$source/examples/consumer/main.cpp" $flags
 "$work/consumer-pc" | grep -q '^opened: hello from a consumer$' || fail "pkg-config consumer"
 
-(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null)
-deb="$(find "$work" -maxdepth 1 -name 'quorvaline_*_*.deb')"
-[ -n "$deb" ] || fail "no quorvaline_<version>_<arch>.deb"
-contents="$(dpkg-deb -c "$deb")"
-for file in ./usr/bin/quorvaline ./usr/share/man/man1/quorvaline.1 \
-  ./usr/share/bash-completion/completions/quorvaline; do
-  grep -q " $file" <<<"$contents" || fail "the .deb lacks $file"
-done
-! grep -q 'include/quorvaline' <<<"$contents" || fail "the .deb carries the headers"
-dpkg-deb -f "$deb" Description | grep -q 'authenticated public-key encryption' ||
-  fail "the .deb has no description"
-
-if [ "$(id -u)" -eq 0 ] && [ ! -e /usr/bin/quorvaline ]; then
-  dpkg -i "$deb" >/dev/null
-  trap 'dpkg -r quorvaline >/dev/null; rm -rf "$work"' EXIT
-  /usr/bin/quorvaline keygen | grep -q '^Private Key: [0-9a-f]\{64\}$' || fail "the installed .deb"
-  man -w quorvaline >/dev/null 2>&1 || [ ! -x /usr/bin/man ] || fail "man cannot find the page"
-  echo "install: prefix, consumer, pkg-config and the .deb (installed, run, removed) all work"
-else
-  echo "install: prefix, consumer, pkg-config and the .deb contents work (dpkg -i needs root)"
+if ! grep -q '^QUORVALINE_STATIC:BOOL=ON$' "$build/CMakeCache.txt"; then
+  echo "install: prefix, consumer and pkg-config work (the tarball comes from a static build)"
+  exit 0
 fi
+(cd "$work" && cpack -G TGZ --config "$build/CPackConfig.cmake" >/dev/null)
+name="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+name="quorvaline-$name-linux-$(uname -m)"
+tarball="$work/$name.tar.gz"
+[ -f "$tarball" ] || fail "no $name.tar.gz"
+listing="$(tar tzf "$tarball" | grep -v '/$' | sort | tr '\n' ' ')"
+expected="$name/LICENSE $name/README.md $name/bin/quorvaline $name/share/bash-completion/completions/quorvaline $name/share/man/man1/quorvaline.1.gz "
+[ "$listing" = "$expected" ] || fail "the tarball holds: $listing"
+tar xzf "$tarball" -C "$work"
+program="$work/$name/bin/quorvaline"
+! readelf -d "$program" | grep -q NEEDED || fail "the tarball's program needs shared libraries"
+env -i "$program" keygen | grep -q '^Private Key: [0-9a-f]\{64\}$' || fail "the tarball's program"
+echo "install: prefix, consumer, pkg-config and the release tarball all work"

@@ -1,0 +1,37 @@
+# quorvaline_optional(SWITCH WHAT PACKAGES_TO_INSTALL PACKAGE...)
+#
+# Finds the CMake packages a part of the build needs and sets SWITCH_FOUND
+# when that part is to be built. SWITCH is ON, OFF or AUTO: ON fails the
+# configuration when a package is missing, AUTO says so in one line and
+# builds the rest, OFF looks for nothing.
+function(quorvaline_optional switch what install)
+  set(${switch}_FOUND OFF PARENT_SCOPE)
+  string(TOUPPER "${${switch}}" setting)
+  if(NOT setting STREQUAL "AUTO" AND NOT "${${switch}}")
+    return()
+  endif()
+  set(missing)
+  foreach(package IN LISTS ARGN)
+    if(package STREQUAL "Python3")
+      # The system's Python, where Debian's python3-* modules live.
+      find_program(QUORVALINE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+      if(NOT QUORVALINE_SYSTEM_PYTHON)
+        list(APPEND missing python3)
+      endif()
+    else()
+      find_package(${package} QUIET)
+      if(NOT ${package}_FOUND)
+        list(APPEND missing ${package})
+      endif()
+    endif()
+  endforeach()
+  if(NOT missing)
+    set(${switch}_FOUND ON PARENT_SCOPE)
+  elseif(setting STREQUAL "AUTO")
+    list(JOIN missing ", " names)
+    message(STATUS "${what} not built: ${names} not found (install ${install}, or set -D${switch}=OFF)")
+  else()
+    list(JOIN missing ", " names)
+    message(FATAL_ERROR "${switch}=${${switch}} but ${names} not found: install ${install}")
+  endif()
+endfunction()
