@@ -6,11 +6,13 @@
 #include "hkdf.hpp"
 #include "primitives.hpp"
 #include "seal.hpp"
+#include "secret.hpp"
 
 namespace engine {
 namespace {
 
-using primitives::X25519Bytes;
+using primitives::SharedSecret;
+using MessageKey = internal::SecretBytes<kKeySize>;
 
 Error SizeError(std::string_view what, std::size_t size) {
   return Error(std::string(what) + " must be " + std::to_string(kKeySize) + " bytes, got " +
@@ -23,12 +25,12 @@ std::span<const std::uint8_t> LabelBytes() {
 }
 
 // The message key from both shared secrets; sealing and opening share it.
-std::expected<KeyBytes, Error> DeriveMessageKey(const X25519Bytes& ss1, const X25519Bytes& ss2,
-                                                std::span<const std::uint8_t, kNonceSize> nonce) {
-  std::array<std::uint8_t, 2 * kKeySize> ikm;
+std::expected<MessageKey, Error> DeriveMessageKey(const SharedSecret& ss1, const SharedSecret& ss2,
+                                                  std::span<const std::uint8_t, kNonceSize> nonce) {
+  internal::SecretBytes<2 * kKeySize> ikm;
   std::copy(ss1.begin(), ss1.end(), ikm.begin());
   std::copy(ss2.begin(), ss2.end(), ikm.begin() + kKeySize);
-  KeyBytes symmetricKey;
+  MessageKey symmetricKey;
   if (auto derived = HkdfSha256(ikm, nonce, LabelBytes(), symmetricKey); !derived) {
     return std::unexpected(Error::Wrap("key derivation failed", derived.error()));
   }
@@ -36,7 +38,7 @@ std::expected<KeyBytes, Error> DeriveMessageKey(const X25519Bytes& ss1, const X2
 }
 
 std::expected<X25519PrivateKey, Error> DrawPrivateKey() {
-  KeyBytes bytes;
+  internal::SecretBytes<kKeySize> bytes;
   if (auto filled = primitives::FillRandom(bytes); !filled) return std::unexpected(filled.error());
   return X25519PrivateKey::FromBytes(bytes);
 }
@@ -55,10 +57,12 @@ std::expected<X25519PrivateKey, Error> X25519PrivateKey::FromBytes(
     std::span<const std::uint8_t> bytes) {
   if (bytes.size() != kKeySize) return std::unexpected(SizeError("private key", bytes.size()));
   if (auto ready = primitives::Ready(); !ready) return std::unexpected(ready.error());
-  KeyBytes copy;
+  internal::SecretBytes<kKeySize> copy;
   std::copy(bytes.begin(), bytes.end(), copy.begin());
   return X25519PrivateKey(copy);
 }
+
+X25519PrivateKey::~X25519PrivateKey() { internal::Wipe(bytes_); }
 
 X25519PublicKey X25519PrivateKey::PublicKey() const {
   return X25519PublicKey(primitives::X25519Base(bytes_));
@@ -77,7 +81,9 @@ std::expected<KeyPair, Error> Engine::GenerateKeyPair() const {
 std::expected<X25519PrivateKey, Error> Engine::DecodePrivateKey(std::string_view hexKey) const {
   auto bytes = HexDecode(hexKey);
   if (!bytes) return std::unexpected(bytes.error());
-  return X25519PrivateKey::FromBytes(*bytes);
+  auto key = X25519PrivateKey::FromBytes(*bytes);
+  internal::Wipe(*bytes);
+  return key;
 }
 
 std::expected<X25519PublicKey, Error> Engine::DecodePublicKey(std::string_view hexKey) const {

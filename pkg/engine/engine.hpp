@@ -13,9 +13,16 @@
 // public) and ss2 = X25519(sender private, recipient public). Opening needs
 // the recipient's private key and the sender's genuine public key.
 //
-// Every operation returns its result or an Error; nothing is printed, thrown
-// or kept. Engine has no state: any value behaves like any other, and its
-// methods may run on any number of threads at once.
+// Every operation returns its result or an Error; nothing is printed or kept,
+// and nothing is thrown but std::bad_alloc when memory runs out. Engine has
+// no state: any value behaves like any other, and its methods may run on any
+// number of threads at once.
+//
+// Secrets do not outlive their use: the engine wipes the shared secrets, the
+// key derivation's input, state and output, and the one-time private key
+// before it returns, on every path; an X25519PrivateKey wipes its bytes when
+// it is destroyed. Private key texts are decoded and encoded in constant
+// time over their digits.
 #pragma once
 
 #include <array>
@@ -57,12 +64,17 @@ class X25519PublicKey {
 };
 
 // An X25519 private key: its 32 bytes exactly as drawn or imported (not
-// clamped; X25519 clamps inside each multiplication).
+// clamped; X25519 clamps inside each multiplication). Every copy wipes its
+// bytes when it is destroyed.
 class X25519PrivateKey {
  public:
   // Accepts any 32 bytes; fails on any other size, or when libsodium cannot
   // be initialised.
   static std::expected<X25519PrivateKey, Error> FromBytes(std::span<const std::uint8_t> bytes);
+
+  X25519PrivateKey(const X25519PrivateKey&) = default;
+  X25519PrivateKey& operator=(const X25519PrivateKey&) = default;
+  ~X25519PrivateKey();
 
   const KeyBytes& Bytes() const { return bytes_; }
 

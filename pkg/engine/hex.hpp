@@ -12,6 +12,10 @@
 
 namespace engine {
 
+// Key texts are secrets: encoding, and decoding a text that decodes, take
+// the same steps whatever its digits are, with no branch and no table lookup
+// on their values.
+
 // Writes `bytes` as lower-case hexadecimal: two digits a byte, high nibble
 // first, no separators.
 std::string HexEncode(std::span<const std::uint8_t> bytes);
@@ -25,7 +29,17 @@ void HexEncodeTo(std::span<const std::uint8_t> bytes, char* out);
 // with its position (counted from 1), even when the length is also odd; a
 // printable character is shown in quotes as itself, any other byte escaped,
 // so the error text never holds a control byte. A text whose characters are
-// all digits but whose count is odd has its own error.
+// all digits but whose count is odd has its own error. A failed decoding
+// wipes what it had decoded.
 std::expected<std::vector<std::uint8_t>, Error> HexDecode(std::string_view text);
+
+namespace internal {
+
+// The constant-time core of HexDecode: decodes the first 2 * out.size()
+// characters of `digits` into `out` and gives 0xff when each was a digit, 0
+// otherwise.
+std::uint8_t HexDecodeDigits(std::string_view digits, std::span<std::uint8_t> out);
+
+}  // namespace internal
 
 }  // namespace engine

@@ -6,37 +6,53 @@
 #include <array>
 #include <string>
 
+#include "secret.hpp"
+
 namespace engine {
 namespace {
 
-using Block = std::array<std::uint8_t, crypto_auth_hmacsha256_BYTES>;
+// The pseudorandom key and each block of output are secrets.
+using Block = internal::SecretBytes<crypto_auth_hmacsha256_BYTES>;
 
-// libsodium declares its pointers non-null, so empty inputs are not passed.
-void Update(crypto_auth_hmacsha256_state& state, std::span<const std::uint8_t> bytes) {
-  if (!bytes.empty()) crypto_auth_hmacsha256_update(&state, bytes.data(), bytes.size());
-}
+// One HMAC-SHA256 computation, whose state, which holds its key, is wiped
+// when it ends.
+class Hmac {
+ public:
+  explicit Hmac(std::span<const std::uint8_t> key) {
+    crypto_auth_hmacsha256_init(&state_, key.data(), key.size());
+  }
+  ~Hmac() { internal::WipeObject(state_); }
+  Hmac(const Hmac&) = delete;
+  Hmac& operator=(const Hmac&) = delete;
 
-Block Extract(std::span<const std::uint8_t> salt, std::span<const std::uint8_t> ikm) {
-  static constexpr Block kSaltNotProvided{};  // HashLen zero bytes
+  // libsodium declares its pointers non-null, so empty inputs are not passed.
+  void Update(std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty()) crypto_auth_hmacsha256_update(&state_, bytes.data(), bytes.size());
+  }
+  void Final(Block& out) { crypto_auth_hmacsha256_final(&state_, out.data()); }
+
+ private:
+  crypto_auth_hmacsha256_state state_;
+};
+
+void Extract(std::span<const std::uint8_t> salt, std::span<const std::uint8_t> ikm, Block& prk) {
+  static constexpr std::array<std::uint8_t, crypto_auth_hmacsha256_BYTES>
+      kSaltNotProvided{};  // HashLen zero bytes
   if (salt.empty()) salt = kSaltNotProvided;
-  crypto_auth_hmacsha256_state state;
-  Block prk;
-  crypto_auth_hmacsha256_init(&state, salt.data(), salt.size());
-  Update(state, ikm);
-  crypto_auth_hmacsha256_final(&state, prk.data());
-  return prk;
+  Hmac hmac(salt);
+  hmac.Update(ikm);
+  hmac.Final(prk);
 }
 
 void Expand(const Block& prk, std::span<const std::uint8_t> info, std::span<std::uint8_t> out) {
   Block block;
   std::size_t blockLength = 0;
   for (std::uint8_t counter = 1; !out.empty(); ++counter) {
-    crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init(&state, prk.data(), prk.size());
-    Update(state, std::span(block).first(blockLength));
-    Update(state, info);
-    Update(state, std::span(&counter, 1));
-    crypto_auth_hmacsha256_final(&state, block.data());
+    Hmac hmac(prk);
+    hmac.Update(std::span(block).first(blockLength));
+    hmac.Update(info);
+    hmac.Update(std::span(&counter, 1));
+    hmac.Final(block);
     blockLength = block.size();
     const std::size_t taken = std::min(out.size(), block.size());
     std::copy_n(block.begin(), taken, out.begin());
@@ -54,7 +70,9 @@ std::expected<void, Error> HkdfSha256(std::span<const std::uint8_t> ikm,
     return std::unexpected(Error("HKDF-SHA256 output of " + std::to_string(out.size()) +
                                  " bytes exceeds the limit of " + std::to_string(kHkdfMaxOutput)));
   }
-  Expand(Extract(salt, ikm), info, out);
+  Block prk;
+  Extract(salt, ikm, prk);
+  Expand(prk, info, out);
   return {};
 }
 

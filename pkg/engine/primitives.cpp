@@ -28,16 +28,17 @@ std::expected<void, Error> FillRandom(std::span<std::uint8_t> out) {
 
 X25519Bytes X25519Base(std::span<const std::uint8_t, kX25519Size> scalar) {
   X25519Bytes result;
-  // A clamped scalar is a nonzero multiple of 8 below the order of the base
-  // point, so the result is never the identity and the call never refuses.
+  // A clamped scalar is 8m with 2^251 <= m < 2^252. The base point has prime
+  // order l, just above 2^252, so l divides neither m nor 8m: the result is
+  // never the identity and the call never refuses.
   [[maybe_unused]] const int refused = crypto_scalarmult_base(result.data(), scalar.data());
   return result;
 }
 
-std::expected<X25519Bytes, Error> X25519(std::span<const std::uint8_t, kX25519Size> scalar,
-                                         std::span<const std::uint8_t, kX25519Size> point) {
+std::expected<SharedSecret, Error> X25519(std::span<const std::uint8_t, kX25519Size> scalar,
+                                          std::span<const std::uint8_t, kX25519Size> point) {
   if (auto ready = Ready(); !ready) return std::unexpected(ready.error());
-  X25519Bytes result;
+  SharedSecret result;
   if (crypto_scalarmult(result.data(), scalar.data(), point.data()) != 0) {
     return std::unexpected(Error("shared secret would be all zero (low-order public key)"));
   }

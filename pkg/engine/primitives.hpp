@@ -8,6 +8,7 @@
 #include <span>
 
 #include "error.hpp"
+#include "secret.hpp"
 
 namespace engine::primitives {
 
@@ -17,6 +18,7 @@ inline constexpr std::size_t kAeadNonceSize = 24;
 inline constexpr std::size_t kAeadTagSize = 16;
 
 using X25519Bytes = std::array<std::uint8_t, kX25519Size>;
+using SharedSecret = internal::SecretBytes<kX25519Size>;
 
 // Initialises libsodium on the first call; every later call returns that
 // first outcome.
@@ -29,9 +31,9 @@ std::expected<void, Error> FillRandom(std::span<std::uint8_t> out);
 // successful Ready() first; it cannot fail then.
 X25519Bytes X25519Base(std::span<const std::uint8_t, kX25519Size> scalar);
 
-// X25519(scalar, point). Refuses an all-zero result, which a low-order point
-// gives.
-std::expected<X25519Bytes, Error> X25519(std::span<const std::uint8_t, kX25519Size> scalar,
+// X25519(scalar, point), a secret wiped when it goes. Refuses an all-zero
+// result, which a low-order point gives.
+std::expected<SharedSecret, Error> X25519(std::span<const std::uint8_t, kX25519Size> scalar,
                                          std::span<const std::uint8_t, kX25519Size> point);
 
 // XChaCha20-Poly1305 sealing: writes plaintext.size() + kAeadTagSize bytes to
