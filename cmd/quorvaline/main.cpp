@@ -1,14 +1,16 @@
 // quorvaline: authenticated public-key encryption of short messages.
 //
 // The first argument names the command; the arguments after it belong to the
-// command. Every result goes to standard output, every error to standard
-// error, and the exit status is 0 on success, 1 on a failure and 2 when a
-// command's options cannot be parsed.
+// command. Results, the usage summary and the unknown-command line go to
+// standard output; error lines and option listings go to standard error. The
+// exit status is 0 on success, 1 on a failure and 2 when a command's options
+// cannot be parsed.
 #include <string>
 #include <vector>
 
 #include "commands.hpp"
 #include "io.hpp"
+#include "protect.hpp"
 
 namespace {
 
@@ -24,6 +26,7 @@ void printUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  protectProcessMemory();
   if (argc < 2) {
     printUsage();
     exitWith(1);
