@@ -93,6 +93,12 @@ TEST(OptionSet, DefinedHelpOptionIsAValueNotAHelpRequest) {
   EXPECT_EQ(options.value("h"), "value");
 }
 
+TEST(OptionSetDeathTest, AskingForAnUndefinedOptionStopsTheProgram) {
+  const OptionSet options = encryptOptions();
+  EXPECT_DEATH(options.value("ciphertext"), "");
+  EXPECT_DEATH(options.value(""), "");
+}
+
 TEST(OptionSet, ListingIsSortedByNameInTheFixedLayout) {
   const std::string listing = encryptOptions().listing();
   EXPECT_EQ(listing,

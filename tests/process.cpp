@@ -33,11 +33,16 @@ Pipe makePipe() {
   if (options.stdoutPath.empty()) {
     dup2(out.write, 1);
   } else {
-    int fd = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int fd = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) _exit(126);
     dup2(fd, 1);
   }
   dup2(err.write, 2);
+  // The child starts as the program would from a shell: with the default
+  // SIGPIPE (the parent ignores it, and that would survive exec) and with
+  // standard input, output and error alone.
+  signal(SIGPIPE, SIG_DFL);
+  close_range(3, ~0u, 0);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

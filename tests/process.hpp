@@ -1,5 +1,6 @@
 // Runs a program as a child process with the given arguments and standard
 // input, and collects its standard output, standard error and exit status.
+// The child has the default SIGPIPE and no descriptors but 0, 1 and 2.
 #pragma once
 
 #include <optional>

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,20 +12,32 @@ namespace {
 
 int firstOutputError = 0;
 
+// Writes all of `text` to `fd`, unbuffered: each result is written whole by
+// the call that makes it, so nothing is left to flush at exit. Gives 0, or
+// the error of the write that failed, read from that write's errno alone.
+int writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;  // no progress and no reason given
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
 }  // namespace
 
 void writeOut(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && firstOutputError == 0) {
-    firstOutputError = errno != 0 ? errno : EIO;
-  }
+  const int error = writeAll(STDOUT_FILENO, text);
+  if (firstOutputError == 0) firstOutputError = error;
 }
 
-void writeErr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+void writeErr(std::string_view text) { writeAll(STDERR_FILENO, text); }
 
 void exitWith(int status) {
-  if (std::fflush(stdout) != 0 && firstOutputError == 0) {
-    firstOutputError = errno != 0 ? errno : EIO;
-  }
   if (firstOutputError != 0) {
     writeErr("Error writing output: " + std::string(std::strerror(firstOutputError)) + "\n");
     status = 1;

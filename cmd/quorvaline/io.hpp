@@ -6,16 +6,16 @@
 #include <string>
 #include <string_view>
 
-// Writes to standard output, byte for byte (NUL bytes included). A failed
-// write is remembered and reported when the process ends.
+// Writes to standard output, byte for byte (NUL bytes included), at once. A
+// failed write is remembered and reported when the process ends.
 void writeOut(std::string_view text);
 
 // Writes to standard error.
 void writeErr(std::string_view text);
 
-// Flushes standard output and ends the process with `status`. When anything
-// written to standard output was lost, it says so on standard error and ends
-// with status 1 instead, so that a failure is never reported as success.
+// Ends the process with `status`. When anything written to standard output
+// was lost, it says so on standard error and ends with status 1 instead, so
+// that a failure is never reported as success.
 [[noreturn]] void exitWith(int status);
 
 // Reads standard input to its end. Fails, with the reason as its text, on a

@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -20,7 +21,11 @@ std::size_t OptionSet::indexOf(std::string_view name) const {
 }
 
 const std::string& OptionSet::value(std::string_view name) const {
-  return options_[indexOf(name)].value;
+  const std::size_t index = indexOf(name);
+  // Asking for an option that was never defined is a fault in the program,
+  // not in its input: stop rather than read past the options.
+  if (index == options_.size()) std::abort();
+  return options_[index].value;
 }
 
 ParseResult OptionSet::parse(std::span<const std::string_view> args) {

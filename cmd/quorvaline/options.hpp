@@ -33,8 +33,8 @@ class OptionSet {
 
   ParseResult parse(std::span<const std::string_view> args);
 
-  // The value of a defined option (`name` must be one): its last value given,
-  // or empty.
+  // The value of a defined option: its last value given, or empty. A name
+  // that was not defined is a fault in the program and aborts it.
   const std::string& value(std::string_view name) const;
 
   // "Usage of NAME:" and then each option, sorted by name.
