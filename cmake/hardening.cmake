@@ -8,11 +8,27 @@
 # executable. -fcf-protection marks the code for control-flow enforcement,
 # which takes effect once the C start-up files are marked too.
 #
-# Code is compiled position-independent and executables are linked as PIEs
-# here rather than through CheckPIESupported, whose -pie would come after the
+# Code is compiled position-independent, and executables are linked as PIEs
+# here rather than through CheckPIESupported, whose -pie would come after a
 # static program's -static-pie and undo it.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<IF:$<BOOL:$<TARGET_PROPERTY:QUORVALINE_STATIC_PIE>>,-static-pie,-pie>>")
+add_link_options("$<$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,$<NOT:$<BOOL:$<TARGET_PROPERTY:QUORVALINE_STATIC>>>>:-pie>")
+
+# quorvaline_link_static(TARGET [PIE|NO_PIE])
+#
+# Links the executable TARGET statically: as a static PIE, which keeps
+# address-space randomisation, or, with NO_PIE, at a fixed address, which is
+# only for measuring what the PIE costs. Relative relocations are packed
+# (DT_RELR), so that a static PIE's start-up relocates its pointers from a
+# table a few words long, and unused sections are dropped.
+function(quorvaline_link_static target mode)
+  set_target_properties(${target} PROPERTIES QUORVALINE_STATIC ON)
+  if(mode STREQUAL "NO_PIE")
+    target_link_options(${target} PRIVATE -static -no-pie LINKER:--gc-sections)
+  else()
+    target_link_options(${target} PRIVATE -static-pie LINKER:-z,pack-relative-relocs LINKER:--gc-sections)
+  endif()
+endfunction()
 
 add_compile_options(-fstack-protector-strong -fstack-clash-protection -fcf-protection=full)
 # _FORTIFY_SOURCE checks only where the optimiser can see object sizes.

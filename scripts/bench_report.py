@@ -12,7 +12,9 @@ import statistics
 import subprocess
 import sys
 
-TARGET_FLOOR = 1.3
+TARGET_FLOOR_TIME = 1.10
+TARGET_FLOOR_INSTRUCTIONS = 1.02
+TARGET_PIE = 1.03
 TARGET_AGE = 0.35
 TARGET_PEAK_KB = 1024
 TARGET_ENGINE = 1.05
@@ -71,56 +73,102 @@ def verdict(ok):
     return "yes" if ok else "**no**"
 
 
+def counts(work):
+    """label -> (instructions, system calls, minor page faults, peak KiB, binary bytes)"""
+    result = {}
+    for line in open(os.path.join(work, "counts.txt")):
+        label, *values = line.split()
+        result[label] = tuple(int(v) for v in values)
+    return result
+
+
 def main():
     work, labels, docs, cpu = sys.argv[1], sys.argv[2].split(), sys.argv[3], sys.argv[4]
     medians, rounds, runs = command_medians(work, labels)
     engine = engine_medians(work)
-    peaks = dict(line.split() for line in open(os.path.join(work, "peak.txt")))
-    floor = medians["nothing"]
+    count = counts(work)
+    commands = ["keygen", "encrypt", "decrypt"]
 
     lines = [
         "# Performance", "",
         f"Measured by `scripts/bench` on {datetime.date.today().isoformat()}: {machine()}. "
         f"Every run is pinned to CPU {cpu}. Run `scripts/bench` to measure again; it rewrites "
         "this page.", "",
-        "## Whole processes", "",
-        f"Medians of {runs} runs of each command, taken with hyperfine in {len(rounds)} rounds "
-        "that alternate the commands. Each ratio is the median over the rounds of the ratio of "
-        "the two commands' medians in one round, so that the machine's drift over the whole run "
-        "does not enter it. The do-nothing "
-        "program is a static C `main` that returns 0: the cost of starting any process here. "
-        "The message is 64 bytes. Peak memory is the largest maximum resident set of 20 runs.", "",
-        "| command | median | × do-nothing (target ≤ 1.3) | age's command | × age (target ≤ 0.35) "
-        "| peak memory (target ≤ 1024 KiB) |",
+        "## Each command against its floor", "",
+        "A command's floor is `bench/floor.c`: a static C program that takes the same "
+        "arguments, calls `sodium_init` and makes the same libsodium calls as the command (the "
+        "multiplications, HKDF's two HMACs, the AEAD over the same 64-byte message, the hex "
+        "decoding of its keys) and nothing else, linked as the program is (static PIE, the same "
+        "hardening). What a command costs beyond it is the program's own: parsing, checking, "
+        "formatting and writing, and the C++ runtime.", "",
+        f"Times are medians of {runs} runs of each command, taken with hyperfine in "
+        f"{len(rounds)} rounds that alternate all the commands; each ratio is the median over the "
+        "rounds of the ratio of two commands' medians in one round, so that the machine's drift "
+        "over the whole run does not enter it. Instructions are user-space instructions counted "
+        "by callgrind in one run, exact from run to run. Page faults are the minor faults of one "
+        "run, system calls those strace counts, and peak memory the largest maximum resident "
+        "set of 20 runs, each started by `bench/peak_memory.c`, a small static launcher (GNU "
+        "time's own resident set would count in its child's peak).", "",
+        f"| command | median | × floor (≤ {TARGET_FLOOR_TIME}) | instructions "
+        f"| × floor (≤ {TARGET_FLOOR_INSTRUCTIONS}) | page faults | system calls "
+        f"| peak memory (≤ {TARGET_PEAK_KB} KiB) |",
+        "|---|---|---|---|---|---|---|---|",
+    ]
+    for command in commands:
+        floor = f"floor-{command}"
+        time_ratio = ratio(rounds, command, floor)
+        instructions, syscalls, faults, peak, _ = count[command]
+        floor_instructions, floor_syscalls, floor_faults, floor_peak, _ = count[floor]
+        instruction_ratio = instructions / floor_instructions
+        lines.append(
+            f"| {command} | {medians[command] * 1e3:.3f} ms | {time_ratio:.3f} "
+            f"{verdict(time_ratio <= TARGET_FLOOR_TIME)} | {instructions:,} "
+            f"| {instruction_ratio:.4f} {verdict(instruction_ratio <= TARGET_FLOOR_INSTRUCTIONS)} "
+            f"| {faults} | {syscalls} | {peak} KiB {verdict(peak <= TARGET_PEAK_KB)} |")
+        lines.append(
+            f"| its floor | {medians[floor] * 1e3:.3f} ms | 1 | {floor_instructions:,} | 1 "
+            f"| {floor_faults} | {floor_syscalls} | {floor_peak} KiB |")
+
+    lines += [
+        "", "## Against a do-nothing program and age", "",
+        "The do-nothing program is a static C `main` that returns 0: the cost of starting any "
+        "process here, which moves from machine to machine against the cost of X25519, so the "
+        "floor above is the measure to judge by.", "",
+        "| command | median | × do-nothing | age's command | its median "
+        f"| × age (≤ {TARGET_AGE}) | age's peak memory |",
+        "|---|---|---|---|---|---|---|",
+    ]
+    for command in commands:
+        age = AGE_MATCH[command]
+        versus_age = ratio(rounds, command, age)
+        lines.append(
+            f"| {command} | {medians[command] * 1e3:.3f} ms "
+            f"| {ratio(rounds, command, 'nothing'):.3f} | {age} | {medians[age] * 1e3:.3f} ms "
+            f"| {versus_age:.3f} {verdict(versus_age <= TARGET_AGE)} | {count[age][3]} KiB |")
+    lines.append(f"| nothing | {medians['nothing'] * 1e3:.3f} ms | 1 | | | | "
+                 f"{count['nothing'][3]} KiB (its own) |")
+
+    lines += [
+        "", "## What the static PIE costs", "",
+        "The same program linked at a fixed address (`-static -no-pie`, built only for this "
+        "measurement) beside the static PIE that ships. The PIE relocates its own pointers at "
+        "start; packed relative relocations (`-z pack-relative-relocs`) keep that to a short "
+        "loop over a table a few dozen words long.", "",
+        f"| command | static PIE | fixed address | ratio (≤ {TARGET_PIE}) | instructions, PIE "
+        "| instructions, fixed |",
         "|---|---|---|---|---|---|",
     ]
-    for label in labels:
-        versus_floor = ratio(rounds, label, "nothing")
-        row = f"| {label} | {medians[label] * 1e3:.3f} ms | {versus_floor:.3f}"
-        if label in AGE_MATCH:
-            age = AGE_MATCH[label]
-            versus_age = ratio(rounds, label, age)
-            row += (f" {verdict(versus_floor <= TARGET_FLOOR)} | {age} | {versus_age:.3f} "
-                    f"{verdict(versus_age <= TARGET_AGE)} | {peaks[label]} KiB "
-                    f"{verdict(int(peaks[label]) <= TARGET_PEAK_KB)} |")
-        else:
-            row += f" | | | {peaks[label]} KiB |"
-        lines.append(row)
-
-    x25519 = engine["BM_X25519"] / 1e6  # seconds, like the process medians
+    for command in commands:
+        fixed = f"no-pie-{command}"
+        pie_ratio = ratio(rounds, command, fixed)
+        lines.append(
+            f"| {command} | {medians[command] * 1e3:.3f} ms | {medians[fixed] * 1e3:.3f} ms "
+            f"| {pie_ratio:.3f} {verdict(pie_ratio <= TARGET_PIE)} | {count[command][0]:,} "
+            f"| {count[fixed][0]:,} |")
     lines += [
         "",
-        f"The work a command cannot skip sets its own floor: `encrypt` makes three X25519 "
-        f"multiplications (one for the one-time public key, two shared secrets) and `decrypt` "
-        f"two, at {x25519 * 1e6:.0f} µs each here (table below), so the primitives alone put "
-        f"`encrypt` at {(floor + 3 * x25519) / floor:.2f}× and `decrypt` at "
-        f"{(floor + 2 * x25519) / floor:.2f}× the do-nothing program on this machine.",
-        "",
-        "What keeps the start-up small: the program is linked statically (libsodium and the C "
-        "and C++ runtimes), so the dynamic loader has nothing to do; it uses no iostreams and "
-        "has no static initialisers of its own; a private key derives its public key only when "
-        "asked, so `encrypt` and `decrypt` make no multiplication that they do not need; and a "
-        "sealed message is built in one allocation.",
+        f"Binary sizes: static PIE {count['keygen'][4]:,} bytes, fixed address "
+        f"{count['no-pie-keygen'][4]:,} bytes, the floor {count['floor-keygen'][4]:,} bytes.",
     ]
     lines += [
         "", "## The engine in-process", "",
@@ -156,7 +204,8 @@ def main():
                                          ["Encrypt", "EncryptFloor", "Decrypt", "DecryptFloor"]) +
                     "\n")
     with open(os.path.join(work, "commands.dat"), "w") as f:
-        for label in labels:
+        for label in commands + [f"floor-{c}" for c in commands] + ["nothing"] + list(
+                AGE_MATCH.values()):
             f.write(f"{label} {medians[label] * 1e3:.4f}\n")
 
 
