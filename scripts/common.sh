@@ -11,7 +11,7 @@ PROGRAM_PACKAGES=(cmake g++ make pkg-config libsodium-dev)
 # system's Python, the manual page's checker, what cpack needs for the .deb
 # and lintian to judge it, hardening-check (devscripts) and valgrind.
 TEST_PACKAGES=(libgtest-dev nlohmann-json3-dev python3 python3-cryptography python3-nacl
-  groff-base dpkg-dev file fakeroot lintian devscripts valgrind)
+  groff-base dpkg-dev file lintian devscripts valgrind git)
 BENCH_PACKAGES=(libbenchmark-dev)
 FUZZ_PACKAGES=(clang-19 libfuzzer-19-dev libclang-rt-19-dev)
 
