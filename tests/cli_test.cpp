@@ -36,7 +36,9 @@ const std::string kBobPriv = "5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c
 const std::string kBobPub = "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f";
 const std::string kZeros(64, '0');
 const std::string kAllZero = "shared secret would be all zero (low-order public key)";
-const std::string kAuthFailure = "message could not be authenticated";
+const std::string kAuthFailure =
+    "message could not be authenticated (wrong recipient private key, wrong sender public key, or "
+    "an altered message)";
 
 // Runs the program with `input` on standard input (closed when it has no value).
 ProcessResult run(const Args& args, std::optional<std::string> input = std::string()) {
@@ -309,9 +311,6 @@ TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
        "Invalid ciphertext hex: odd number of hex digits (3)\n"},
       {decryptArgs(kBobPriv, kAlicePub, "-"), std::nullopt, 1,
        "Error reading standard input: Bad file descriptor\n"},
-      // Only one value can be read, and that is checked before any decoding.
-      {decryptArgs("-", "zz", "-"), kBobPriv, 1,
-       "Only one option may be read from standard input\n"},
       {{"decrypt", "-recipient-priv", "-", "-ciphertext", "-"}, "", 1, kDecryptListing},
   };
   for (const StdinCase& c : cases) {
@@ -320,6 +319,83 @@ TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
     EXPECT_EQ(result.out, "") << argsText(c.args);
     EXPECT_EQ(result.err, c.err) << argsText(c.args);
   }
+}
+
+// What keygen writes for Bob, with the line ending given.
+std::string bobKeyFile(const std::string& newline = "\n") {
+  return "Generated KeyPair:" + newline + "Private Key: " + kBobPriv + newline +
+         "Public Key:  " + kBobPub + newline;
+}
+
+// Standard input holding the private key and then the sealed message, or
+// each alone, as the tool itself writes them.
+TEST(CliStdin, ReadsKeyFilesAndSealedLinesAsTheToolWritesThem) {
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon")));
+  const std::string line = "Ciphertext: " + sealed + "\n";
+  const std::string noSealed =
+      "Error reading standard input: no sealed message after the private key: put it on the "
+      "next line\n";
+  const std::string cutShort =
+      "Error reading standard input: the key block is cut short: keygen writes three lines, "
+      "\"Generated KeyPair:\", \"Private Key: \" and \"Public Key:  \"\n";
+  const Args both = decryptArgs("-", kAlicePub, "-");
+  const StdinCase cases[] = {
+      // Both from standard input.
+      {both, kBobPriv + "\n" + sealed, 0, ""},
+      {both, kBobPriv + "\r\n" + line, 0, ""},
+      {both, kBobPriv + "\n" + line, 0, ""},
+      {both, bobKeyFile() + line, 0, ""},
+      {both, bobKeyFile("\r\n") + "Ciphertext: " + sealed + "\r\n", 0, ""},
+      {both, kBobPriv, 1, noSealed},
+      {both, kBobPriv + "\n", 1, noSealed},
+      {both, bobKeyFile(), 1, noSealed},
+      {both, "Generated KeyPair:\n", 1, cutShort},
+      {both, "Generated KeyPair:\nPrivate Key: " + kBobPriv + "\n", 1, cutShort},
+      {both, "Generated KeyPair:\n" + line, 1, cutShort},
+      {both, "\n" + sealed, 1,
+       "Invalid recipient private key: private key must be 32 bytes, got 0\n"},
+      {both, kAlicePriv + "\n" + sealed, 1, "Decryption failed: " + kAuthFailure + "\n"},
+      {both, kBobPriv + "\n" + sealed + "\n\n", 1,
+       "Invalid ciphertext hex: invalid hex character '\\n' at position " +
+           std::to_string(sealed.size() + 1) + "\n"},
+      // A key file alone.
+      {decryptArgs("-", kAlicePub, sealed), bobKeyFile(), 0, ""},
+      {decryptArgs("-", kAlicePub, sealed), bobKeyFile("\r\n"), 0, ""},
+      {decryptArgs("-", kAlicePub, sealed), "Private Key: " + kBobPriv + "\n", 1,
+       "Invalid recipient private key: invalid hex character 'P' at position 1\n"},
+      {decryptArgs("-", kAlicePub, sealed), bobKeyFile() + "\n", 1,
+       "Invalid recipient private key: invalid hex character 'G' at position 1\n"},
+      // A sealed message alone.
+      {decryptArgs(kBobPriv, kAlicePub, "-"), line, 0, ""},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), "Ciphertext: Ciphertext: " + sealed, 1,
+       "Invalid ciphertext hex: invalid hex character 'i' at position 2\n"},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), " Ciphertext: " + sealed, 1,
+       "Invalid ciphertext hex: invalid hex character ' ' at position 1\n"},
+  };
+  for (const StdinCase& c : cases) {
+    const ProcessResult result = run(c.args, c.input);
+    const std::string context = argsText(c.args) + " < " + c.input.value_or("(closed)");
+    EXPECT_EQ(result.status, c.status) << context;
+    EXPECT_EQ(result.out, c.status == 0 ? "Plaintext: noon\n" : "") << context;
+    EXPECT_EQ(result.err, c.err) << context;
+  }
+}
+
+// The pipelines the README teaches: a key file that keygen wrote, and
+// encrypt's output line piped into decrypt.
+TEST(CliStdin, KeygenOutputAndEncryptOutputPipeIntoTheNextRun) {
+  const ProcessResult alice = run({"keygen"});
+  const ProcessResult bob = run({"keygen"});
+  const auto publicKeyOf = [](const std::string& keyFile) {
+    return keyFile.substr(keyFile.find("Public Key:  ") + 13, 64);
+  };
+  const ProcessResult sealed =
+      run(encryptArgs("-", publicKeyOf(bob.out), "see you at noon"), alice.out);
+  ASSERT_EQ(sealed.status, 0) << sealed.err;
+  const ProcessResult opened =
+      run(decryptArgs("-", publicKeyOf(alice.out), "-"), bob.out + sealed.out);
+  EXPECT_EQ(opened.status, 0) << opened.err;
+  EXPECT_EQ(opened.out, "Plaintext: see you at noon\n");
 }
 
 TEST(CliStdin, KeysAndSealedMessagesFromStandardInputOpen) {

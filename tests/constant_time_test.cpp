@@ -5,8 +5,8 @@
 #include <valgrind/memcheck.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "hex.hpp"

@@ -22,7 +22,9 @@ constexpr std::string_view kBobPriv =
 
 constexpr std::string_view kAllZeroSecret =
     "shared secret would be all zero (low-order public key)";
-constexpr std::string_view kAuthFailure = "message could not be authenticated";
+constexpr std::string_view kAuthFailure =
+    "message could not be authenticated (wrong recipient private key, wrong sender public key, or "
+    "an altered message)";
 
 // Points of order 1, 2, 4 and 8, written canonically and not; X25519 with any
 // clamped scalar gives all zeros for each.

@@ -55,7 +55,10 @@ TEST(FormatVectors, InputsSealToTheSealedMessageWhichOpensToThePlaintext) {
 
 bool hasCategory(const engine::Error& error, const std::string& category) {
   if (category == "message too short") return error.Text() == "message too short";
-  if (category == "authentication") return error.Text() == "message could not be authenticated";
+  if (category == "authentication")
+    return error.Text() ==
+           "message could not be authenticated (wrong recipient private key, wrong sender public "
+           "key, or an altered message)";
   if (category == "ecdh ss1") return error.Message() == "ecdh ss1 failed";
   if (category == "ecdh ss2") return error.Message() == "ecdh ss2 failed";
   ADD_FAILURE() << "unknown error category " << category;

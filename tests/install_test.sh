@@ -36,7 +36,7 @@ cmake -S "$source/examples/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$p
 cmake --build "$work/consumer" >/dev/null
 "$work/consumer/consumer" >"$work/consumer.out" || fail "consumer: $(cat "$work/consumer.out")"
 grep -q '^opened: hello from a consumer$' "$work/consumer.out" || fail "consumer did not open"
-grep -q '^altered copy: message could not be authenticated$' "$work/consumer.out" ||
+grep -q '^altered copy: message could not be authenticated (wrong recipient private key, wrong sender public key, or an altered message)$' "$work/consumer.out" ||
   fail "consumer opened an altered copy"
 
 pcdir="$prefix/$libdir/pkgconfig"

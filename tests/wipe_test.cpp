@@ -30,7 +30,8 @@ Bytes bytesOf(std::string_view hex) { return engine::HexDecode(hex).value(); }
 
 // The RFC 7748 key pairs as sender and recipient, and a fixed one-time key
 // and nonce.
-const Bytes kSenderPriv = bytesOf("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
+const Bytes kSenderPriv =
+    bytesOf("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
 const Bytes kRecipientPriv =
     bytesOf("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb");
 const Bytes kEphemeralPriv =
@@ -163,7 +164,8 @@ TEST_F(Wiping, EncryptWipesTheOneTimePrivateKeyItDrew) {
   });
   ASSERT_NE(ephemeralPriv, wiped.end())
       << "no wiped buffer held the private key of the one-time public key";
-  expectScheduleWiped("Encrypt", Bytes(*ephemeralPriv), Bytes(sealed.begin() + 32, sealed.begin() + 56));
+  expectScheduleWiped("Encrypt", Bytes(*ephemeralPriv),
+                      Bytes(sealed.begin() + 32, sealed.begin() + 56));
 }
 
 TEST_F(Wiping, PrivateKeysAndTheirDecodedTextsAreWiped) {

@@ -19,7 +19,7 @@ void handleEncrypt(const engine::Engine& e, std::span<const std::string_view> ar
     exitWithListing(encryptCmd);
   }
 
-  auto senderPriv = e.DecodePrivateKey(valueOrStandardInput(senderPrivHex));
+  auto senderPriv = e.DecodePrivateKey(privateKeyText(senderPrivHex, "Sender's private key: "));
   if (!senderPriv) failWith("Invalid sender private key", senderPriv.error());
   auto recipientPub = e.DecodePublicKey(recipientPubHex);
   if (!recipientPub) failWith("Invalid recipient public key", recipientPub.error());

@@ -21,7 +21,25 @@ void parseOrExit(OptionSet& options, std::span<const std::string_view> args);
 // status 1.
 [[noreturn]] void failWith(std::string_view words, const engine::Error& error);
 
-// The value itself, or, when it is "-", the text on standard input without
-// one trailing "\n" or "\r\n". A failed read writes its line and ends the
-// process with status 1.
-std::string valueOrStandardInput(const std::string& value);
+// Values read from standard input when an option's value is "-". A failed
+// read, or input that does not fit, writes its line and ends the process
+// with status 1.
+
+// A private key text: the value itself; or, for "-", the key of what
+// standard input holds (a bare key text or all that keygen writes); or, when
+// standard input is a terminal, one line typed after `prompt` and not shown.
+std::string privateKeyText(const std::string& value, std::string_view prompt);
+
+// A sealed message text: the value itself, or, for "-", standard input less
+// a leading "Ciphertext: " and one trailing newline.
+std::string sealedText(const std::string& value);
+
+// A private key text and then a sealed message text, both from standard
+// input: the key on its first line (or keygen's three lines), the sealed
+// message after it. At a terminal the key is typed after `prompt`, hidden,
+// and the sealed message follows to the end of input.
+struct KeyAndSealed {
+  std::string keyText;
+  std::string sealedText;
+};
+KeyAndSealed privateKeyAndSealedText(std::string_view prompt);

@@ -21,9 +21,9 @@ char EncodeNibble(unsigned n) {
 // digit of either case; gives 0 otherwise. Each mask is 0xff exactly when
 // its subtraction wraps round, which the shift reads off.
 std::uint8_t DecodeNibble(unsigned char c, std::uint8_t& value) {
-  const unsigned number = c ^ 0x30u;                     // '0'..'9' become 0..9
+  const unsigned number = c ^ 0x30u;                       // '0'..'9' become 0..9
   const unsigned isNumber = ((number - 10u) >> 8) & 0xff;  // number < 10
-  const unsigned letter = (c & ~0x20u) - 55u;             // 'A'..'F', 'a'..'f' become 10..15
+  const unsigned letter = (c & ~0x20u) - 55u;              // 'A'..'F', 'a'..'f' become 10..15
   const unsigned isLetter = (((letter - 10u) ^ (letter - 16u)) >> 8) & 0xff;  // 10 <= letter < 16
   value = static_cast<std::uint8_t>((number & isNumber) | (letter & isLetter));
   return static_cast<std::uint8_t>(isNumber | isLetter);

@@ -67,7 +67,9 @@ std::expected<void, Error> AeadOpen(std::span<const std::uint8_t, kAeadKeySize> 
       crypto_aead_xchacha20poly1305_ietf_decrypt(
           out, nullptr, nullptr, sealed.data(), sealed.size(), associatedData.data(),
           associatedData.size(), nonce.data(), key.data()) != 0) {
-    return std::unexpected(Error("message could not be authenticated"));
+    return std::unexpected(
+        Error("message could not be authenticated (wrong recipient private key, wrong sender "
+              "public key, or an altered message)"));
   }
   return {};
 }

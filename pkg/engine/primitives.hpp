@@ -34,7 +34,7 @@ X25519Bytes X25519Base(std::span<const std::uint8_t, kX25519Size> scalar);
 // X25519(scalar, point), a secret wiped when it goes. Refuses an all-zero
 // result, which a low-order point gives.
 std::expected<SharedSecret, Error> X25519(std::span<const std::uint8_t, kX25519Size> scalar,
-                                         std::span<const std::uint8_t, kX25519Size> point);
+                                          std::span<const std::uint8_t, kX25519Size> point);
 
 // XChaCha20-Poly1305 sealing: writes plaintext.size() + kAeadTagSize bytes to
 // `out` (ciphertext, then tag). `out` may not overlap `plaintext` partially.
