@@ -15,10 +15,23 @@ from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
 from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey, X25519PublicKey
 from cryptography.hazmat.primitives.kdf.hkdf import HKDF
 from nacl.bindings import (crypto_aead_xchacha20poly1305_ietf_decrypt,
-                           crypto_aead_xchacha20poly1305_ietf_encrypt)
+                           crypto_aead_xchacha20poly1305_ietf_encrypt, crypto_core_ed25519_add,
+                           crypto_scalarmult_ed25519_base_noclamp)
 from nacl.exceptions import CryptoError
 
 LABEL = b"quorvaline-v1"
+P = 2**255 - 19
+# The Edwards encodings of the eight points of order dividing 8.
+SMALL_ORDER = [bytes.fromhex(h) for h in (
+    "0100000000000000000000000000000000000000000000000000000000000000",
+    "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+    "0000000000000000000000000000000000000000000000000000000000000000",
+    "0000000000000000000000000000000000000000000000000000000000000080",
+    "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",
+    "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac03fa",
+    "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05",
+    "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc85",
+)]
 
 
 class OpenError(Exception):
@@ -67,6 +80,24 @@ def open_sealed(recipient_private, sender_public, sealed):
         raise OpenError("authentication")
 
 
+def equivalent_encodings(private):
+    """Every encoding of the public key of `private` that X25519 treats as
+    that key: the key plus each point of order dividing 8 (added on the
+    Edwards curve, then mapped to u = (1 + y) / (1 - y)), each with bit 255
+    clear and set."""
+    scalar = bytearray(private)
+    scalar[0] &= 248
+    scalar[31] = (scalar[31] & 127) | 64
+    point = crypto_scalarmult_ed25519_base_noclamp(bytes(scalar))
+    encodings = set()
+    for small in SMALL_ORDER:
+        y = int.from_bytes(crypto_core_ed25519_add(point, small), "little") & ((1 << 255) - 1)
+        u = (1 + y) * pow(1 - y, -1, P) % P
+        encodings.add(u.to_bytes(32, "little"))
+        encodings.add((u | 1 << 255).to_bytes(32, "little"))
+    return encodings
+
+
 def check_vectors(path):
     with open(path) as f:
         vectors = json.load(f)
@@ -78,6 +109,30 @@ def check_vectors(path):
         assert sealed == h["sealed"], v["comment"]
         assert open_sealed(h["recipient_private"], public_of(h["sender_private"]),
                            h["sealed"]) == h["plaintext"], v["comment"]
+        recipient_public = public_of(h["recipient_private"])
+        assert h["ephemeral_public"] == public_of(h["ephemeral_private"]), v["comment"]
+        assert h["ss1"] == x25519(h["ephemeral_private"], recipient_public, "ecdh ss1")
+        assert h["ss2"] == x25519(h["sender_private"], recipient_public, "ecdh ss2")
+        assert h["message_key"] == message_key(h["ss1"], h["ss2"], h["nonce"]), v["comment"]
+    for v in vectors["seal_failures"]:
+        h = {k: bytes.fromhex(v[k]) for k in v if k not in ("comment", "error")}
+        try:
+            seal(h["sender_private"], h["recipient_public"], h["ephemeral_private"], h["nonce"],
+                 h["plaintext"])
+        except OpenError as error:
+            assert str(error) == v["error"], (v["comment"], str(error))
+        else:
+            raise AssertionError(f"sealed: {v['comment']}")
+    base = next(s for s in vectors["seal"] if s["comment"] == "a line of text")
+    one_time_keys = equivalent_encodings(bytes.fromhex(base["ephemeral_private"]))
+    sender_keys = equivalent_encodings(bytes.fromhex(base["sender_private"]))
+    for v in vectors["equivalent"]:
+        h = {k: bytes.fromhex(v[k]) for k in v if k != "comment"}
+        assert h["sealed"][:32] in one_time_keys and h["sender_public"] in sender_keys, v["comment"]
+        assert (h["sealed"].hex(), h["sender_public"].hex()) != (
+            base["sealed"], public_of(bytes.fromhex(base["sender_private"])).hex()), v["comment"]
+        assert open_sealed(h["recipient_private"], h["sender_public"],
+                           h["sealed"]) == h["plaintext"], v["comment"]
     for v in vectors["open_failures"]:
         try:
             open_sealed(bytes.fromhex(v["recipient_private"]), bytes.fromhex(v["sender_public"]),
@@ -86,7 +141,8 @@ def check_vectors(path):
             assert str(error) == v["error"], (v["comment"], str(error))
         else:
             raise AssertionError(f"opened: {v['comment']}")
-    return len(vectors["seal"]), len(vectors["open_failures"])
+    return sum(len(vectors[k]) for k in ("seal", "seal_failures", "equivalent")), len(
+        vectors["open_failures"])
 
 
 def run(program, *args):
@@ -116,7 +172,7 @@ def trade_with_program(program):
 def main():
     seals, failures = check_vectors(sys.argv[1])
     trade_with_program(sys.argv[2])
-    print(f"independent implementation: {seals} seal and {failures} failure vectors agree, "
+    print(f"independent implementation: {seals} seal and {failures} opening vectors agree, "
           "and messages trade with the program both ways")
 
 

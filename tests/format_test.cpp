@@ -2,6 +2,7 @@
 // directions: sealing their inputs gives their sealed messages, and opening
 // those gives their plaintexts or their errors.
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <fstream>
 
@@ -28,6 +29,64 @@ TEST(FormatVectors, CommittedFileIsWhatTheGeneratorMakes) {
   EXPECT_EQ(vectors["label"], "quorvaline-v1");
   EXPECT_GE(vectors["seal"].size(), 8u);
   EXPECT_GE(vectors["open_failures"].size(), 8u);
+  EXPECT_GE(vectors["seal_failures"].size(), 8u);
+  EXPECT_GE(vectors["equivalent"].size(), 8u);
+}
+
+// The key schedule the vectors show, recomputed from the recipient's side: a
+// shared secret from each public key, and the message key opening the cipher
+// output with nothing but the AEAD.
+TEST(FormatVectors, TheKeyScheduleStepsAreTheOnesThatOpenTheMessage) {
+  for (const auto& vector : committedVectors()["seal"]) {
+    const std::string comment = field(vector, "comment");
+    const auto recipient = privateKeyOf(field(vector, "recipient_private"));
+    const auto sealed = bytesOf(field(vector, "sealed"));
+    const auto ephemeralPublic = bytesOf(field(vector, "ephemeral_public"));
+    EXPECT_EQ(ephemeralPublic, engine::Bytes(sealed.begin(), sealed.begin() + 32)) << comment;
+    const auto senderPublic = privateKeyOf(field(vector, "sender_private")).PublicKey().Bytes();
+    std::uint8_t ss1[32], ss2[32];
+    ASSERT_EQ(crypto_scalarmult(ss1, recipient.Bytes().data(), ephemeralPublic.data()), 0);
+    ASSERT_EQ(crypto_scalarmult(ss2, recipient.Bytes().data(), senderPublic.data()), 0);
+    EXPECT_EQ(engine::HexEncode(ss1), field(vector, "ss1")) << comment;
+    EXPECT_EQ(engine::HexEncode(ss2), field(vector, "ss2")) << comment;
+
+    const auto key = bytesOf(field(vector, "message_key"));
+    engine::Bytes plaintext(sealed.size() - 72);
+    EXPECT_EQ(crypto_aead_xchacha20poly1305_ietf_decrypt(
+                  plaintext.data(), nullptr, nullptr, sealed.data() + 56, sealed.size() - 56,
+                  nullptr, 0, sealed.data() + 32, key.data()),
+              0)
+        << comment;
+    EXPECT_EQ(engine::HexEncode(plaintext), field(vector, "plaintext")) << comment;
+  }
+}
+
+TEST(FormatVectors, SealingToALowOrderKeyFailsAtTheFirstSecret) {
+  for (const auto& vector : committedVectors()["seal_failures"]) {
+    const auto nonce = bytesOf(field(vector, "nonce"));
+    auto sealed = engine::internal::SealWith(
+        privateKeyOf(field(vector, "sender_private")),
+        publicKeyOf(field(vector, "recipient_public")),
+        privateKeyOf(field(vector, "ephemeral_private")),
+        std::span<const std::uint8_t, engine::kNonceSize>(nonce.data(), nonce.size()),
+        bytesOf(field(vector, "plaintext")));
+    ASSERT_FALSE(sealed.has_value()) << field(vector, "comment");
+    EXPECT_EQ(field(vector, "error"), "ecdh ss1");
+    EXPECT_EQ(sealed.error().Message(), "ecdh ss1 failed") << field(vector, "comment");
+  }
+}
+
+// Re-encoded one-time keys and sender keys open alike: neither a sealed
+// message's text nor a key's text is unique.
+TEST(FormatVectors, EquivalentEncodingsOpenToTheSamePlaintext) {
+  const engine::Engine e;
+  for (const auto& vector : committedVectors()["equivalent"]) {
+    auto opened =
+        e.Decrypt(privateKeyOf(field(vector, "recipient_private")),
+                  publicKeyOf(field(vector, "sender_public")), bytesOf(field(vector, "sealed")));
+    ASSERT_TRUE(opened.has_value()) << field(vector, "comment") << ": " << opened.error().Text();
+    EXPECT_EQ(engine::HexEncode(*opened), field(vector, "plaintext")) << field(vector, "comment");
+  }
 }
 
 TEST(FormatVectors, InputsSealToTheSealedMessageWhichOpensToThePlaintext) {

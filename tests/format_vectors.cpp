@@ -7,6 +7,8 @@
 
 #include "engine.hpp"
 #include "hex.hpp"
+#include "hkdf.hpp"
+#include "primitives.hpp"
 #include "seal.hpp"
 
 namespace {
@@ -158,6 +160,118 @@ nlohmann::ordered_json openFailures(const SealInput& base, const Bytes& sealed) 
   });
 }
 
+struct KeySchedule {
+  engine::KeyBytes ss1, ss2, messageKey;
+};
+
+// The sealing side's key schedule, for the vectors to show each step.
+KeySchedule scheduleOf(const SealInput& input, std::span<const std::uint8_t> nonce) {
+  const engine::KeyBytes recipientPublic = privateKey(input.recipient).PublicKey().Bytes();
+  KeySchedule schedule;
+  const auto ss1 = engine::primitives::X25519(input.ephemeral, recipientPublic).value();
+  const auto ss2 = engine::primitives::X25519(input.sender, recipientPublic).value();
+  std::copy(ss1.begin(), ss1.end(), schedule.ss1.begin());
+  std::copy(ss2.begin(), ss2.end(), schedule.ss2.begin());
+  Bytes ikm(ss1.begin(), ss1.end());
+  ikm.insert(ikm.end(), ss2.begin(), ss2.end());
+  const std::string_view label = engine::kKeyDerivationLabel;
+  engine::HkdfSha256(ikm, nonce, textBytes(std::string(label)), schedule.messageKey).value();
+  return schedule;
+}
+
+// Sealing to a low-order recipient key fails at the first shared secret.
+nlohmann::ordered_json sealFailures(const SealInput& base) {
+  struct LowOrderKey {
+    std::string comment;
+    std::string hex;
+  };
+  const LowOrderKey keys[] = {
+      {"recipient public key 0: the point of order 2",
+       "0000000000000000000000000000000000000000000000000000000000000000"},
+      {"recipient public key 1: a point of order 4",
+       "0100000000000000000000000000000000000000000000000000000000000000"},
+      {"recipient public key a point of order 8",
+       "e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800"},
+      {"recipient public key another point of order 8",
+       "5f9c95bca3508c24b1d0b1559c83ef5b04445cc4581c8e86d8224eddd09f1157"},
+      {"recipient public key p - 1, of low order",
+       "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"},
+      {"recipient public key p: 0 written unreduced",
+       "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"},
+      {"recipient public key p + 1: 1 written unreduced",
+       "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"},
+      {"recipient public key 0 with the top bit of byte 31 set",
+       "0000000000000000000000000000000000000000000000000000000000000080"},
+      {"recipient public key a point of order 8 with the top bit of byte 31 set",
+       "e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b880"},
+  };
+  const auto nonce = nonceFor(base.comment);
+  nlohmann::ordered_json failures = nlohmann::ordered_json::array();
+  for (const LowOrderKey& key : keys) {
+    failures.push_back({{"comment", key.comment},
+                        {"sender_private", hexOf(base.sender)},
+                        {"recipient_public", key.hex},
+                        {"ephemeral_private", hexOf(base.ephemeral)},
+                        {"nonce", hexOf(nonce)},
+                        {"plaintext", hexOf(base.plaintext)},
+                        {"error", "ecdh ss1"}});
+  }
+  return failures;
+}
+
+Bytes withOneTimeKey(Bytes sealed, const std::string& keyHex) {
+  const Bytes key = engine::HexDecode(keyHex).value();
+  std::copy(key.begin(), key.end(), sealed.begin());
+  return sealed;
+}
+
+std::string withTopBit(const engine::KeyBytes& key) {
+  engine::KeyBytes set = key;
+  set[31] |= 0x80;
+  return hexOf(set);
+}
+
+// Other encodings of the same message and of the sender's key that open to
+// the same plaintext. X25519 ignores bit 255 of a point, and a clamped scalar
+// is a multiple of 8, so adding a point of order 2, 4 or 8 to a point does
+// not change its product with a private key. The sums below are the
+// Montgomery u = (1 + y) / (1 - y) of the Edwards sum of the key and the
+// point of small order (Edwards encodings ecff..7f of order 2, 00..80 of
+// order 4 and c7176a70..037a of order 8); tests/format_independent.py
+// computes them again.
+nlohmann::ordered_json equivalentEncodings(const SealInput& base, const Bytes& sealed) {
+  const engine::KeyBytes senderPublic = privateKey(base.sender).PublicKey().Bytes();
+  const engine::KeyBytes oneTimePublic = privateKey(base.ephemeral).PublicKey().Bytes();
+  auto entry = [&](const std::string& comment, const std::string& sender, const Bytes& message) {
+    return nlohmann::ordered_json{{"comment", comment},
+                                  {"recipient_private", hexOf(base.recipient)},
+                                  {"sender_public", sender},
+                                  {"sealed", hexOf(message)},
+                                  {"plaintext", hexOf(base.plaintext)}};
+  };
+  const std::string sender = hexOf(senderPublic);
+  return nlohmann::ordered_json::array({
+      entry("one-time public key with the top bit of byte 31 set", sender,
+            withOneTimeKey(sealed, withTopBit(oneTimePublic))),
+      entry("one-time public key plus the point of order 2", sender,
+            withOneTimeKey(sealed,
+                           "af742244289f9fce21f17f1886ecf65c133a2d697eac72708f34920800c1af7c")),
+      entry("one-time public key plus a point of order 4", sender,
+            withOneTimeKey(sealed,
+                           "cd5ca9905353588e3cb8ee02705298278fe72c6e4edc73de95a9b51d7920e378")),
+      entry("one-time public key plus a point of order 8", sender,
+            withOneTimeKey(sealed,
+                           "4a89889704df66a97d4b22fe83aabcf282f7dddbd49e4df7c819f1d474dea22f")),
+      entry("sender public key with the top bit of byte 31 set", withTopBit(senderPublic), sealed),
+      entry("sender public key plus the point of order 2",
+            "0458560bbff30354c57870020581b79ee179a3b00c4171af0ba36cea1290111f", sealed),
+      entry("sender public key plus a point of order 4",
+            "11bbaa2caab091ff1cbc760abee9fe862633d05016ebab90cfca2c0f2ee86c54", sealed),
+      entry("sender public key plus a point of order 8",
+            "2ee0f1c40c73467a403782234b369554e825815f11fe37e2b7ce902ec9a7df12", sealed),
+  });
+}
+
 }  // namespace
 
 nlohmann::ordered_json makeFormatVectors() {
@@ -166,23 +280,33 @@ nlohmann::ordered_json makeFormatVectors() {
   constexpr std::size_t kFailureBase = 2;
   const std::vector<SealInput> inputs = sealInputs();
   nlohmann::ordered_json seals = nlohmann::ordered_json::array();
-  nlohmann::ordered_json failures;
+  nlohmann::ordered_json failures, equivalents;
   for (const SealInput& input : inputs) {
     const auto nonce = nonceFor(input.comment);
     const Bytes sealed = engine::internal::SealWith(
                              privateKey(input.sender), privateKey(input.recipient).PublicKey(),
                              privateKey(input.ephemeral), nonce, input.plaintext)
                              .value();
+    const KeySchedule schedule = scheduleOf(input, nonce);
     seals.push_back({{"comment", input.comment},
                      {"sender_private", hexOf(input.sender)},
                      {"recipient_private", hexOf(input.recipient)},
                      {"ephemeral_private", hexOf(input.ephemeral)},
                      {"nonce", hexOf(nonce)},
                      {"plaintext", hexOf(input.plaintext)},
-                     {"sealed", hexOf(sealed)}});
-    if (&input == &inputs[kFailureBase]) failures = openFailures(input, sealed);
+                     {"sealed", hexOf(sealed)},
+                     {"ephemeral_public", hexOf(privateKey(input.ephemeral).PublicKey().Bytes())},
+                     {"ss1", hexOf(schedule.ss1)},
+                     {"ss2", hexOf(schedule.ss2)},
+                     {"message_key", hexOf(schedule.messageKey)}});
+    if (&input == &inputs[kFailureBase]) {
+      failures = openFailures(input, sealed);
+      equivalents = equivalentEncodings(input, sealed);
+    }
   }
   return {{"label", std::string(engine::kKeyDerivationLabel)},
           {"seal", seals},
-          {"open_failures", failures}};
+          {"open_failures", failures},
+          {"seal_failures", sealFailures(inputs[kFailureBase])},
+          {"equivalent", equivalents}};
 }
