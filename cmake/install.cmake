@@ -17,6 +17,12 @@ install(TARGETS quorvaline RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT
 install(FILES ${QUORVALINE_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 install(FILES cmd/quorvaline/completion.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME quorvaline COMPONENT runtime)
+install(FILES cmd/quorvaline/completion.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
+        RENAME quorvaline.fish COMPONENT runtime)
+# zsh looks in site-functions below its own prefix and in /usr/local, but
+# Debian's zsh takes a package's completions from vendor-completions.
+install(FILES cmd/quorvaline/completion.zsh DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions
+        RENAME _quorvaline COMPONENT zsh)
 install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
 
 install(TARGETS engine EXPORT quorvalineTargets
@@ -52,6 +58,8 @@ add_custom_target(debian_changelog DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
 add_dependencies(quorvaline debian_changelog)
 install(FILES packaging/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvaline COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES cmd/quorvaline/completion.zsh DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+        RENAME _quorvaline COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES LICENSE README.md DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME quorvaline)

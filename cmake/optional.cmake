@@ -1,7 +1,9 @@
-# quorvaline_optional(SWITCH WHAT PACKAGES_TO_INSTALL PACKAGE...)
+# quorvaline_optional(SWITCH WHAT PACKAGES_TO_INSTALL NEED...)
 #
-# Finds the CMake packages a part of the build needs and sets SWITCH_FOUND
-# when that part is to be built. SWITCH is ON, OFF or AUTO: ON fails the
+# Finds what a part of the build needs, each NEED a CMake package or, written
+# program:NAME, a program on the PATH (python3 only as the system's, where
+# Debian's Python modules live), and sets SWITCH_FOUND when that part is to
+# be built. SWITCH is ON, OFF or AUTO: ON fails the
 # configuration when a package is missing, AUTO says so in one line and
 # builds the rest, OFF looks for nothing.
 function(quorvaline_optional switch what install)
@@ -12,16 +14,16 @@ function(quorvaline_optional switch what install)
   endif()
   set(missing)
   foreach(package IN LISTS ARGN)
-    if(package STREQUAL "Python3")
-      # The system's Python, where Debian's python3-* modules live.
+    if(package STREQUAL "program:python3")
       find_program(QUORVALINE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
       if(NOT QUORVALINE_SYSTEM_PYTHON)
         list(APPEND missing python3)
       endif()
-    elseif(package STREQUAL "valgrind")
-      find_program(QUORVALINE_VALGRIND valgrind)
-      if(NOT QUORVALINE_VALGRIND)
-        list(APPEND missing valgrind)
+    elseif(package MATCHES "^program:(.*)$")
+      string(TOUPPER "QUORVALINE_${CMAKE_MATCH_1}" variable)
+      find_program(${variable} ${CMAKE_MATCH_1})
+      if(NOT ${variable})
+        list(APPEND missing ${CMAKE_MATCH_1})
       endif()
     else()
       find_package(${package} QUIET)

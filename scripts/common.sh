@@ -9,9 +9,10 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 PROGRAM_PACKAGES=(cmake g++ make pkg-config libsodium-dev)
 # The tests: their libraries, a second implementation of the format in the
 # system's Python, the manual page's checker, what cpack needs for the .deb
-# and lintian to judge it, hardening-check (devscripts) and valgrind.
+# and lintian to judge it, hardening-check (devscripts), valgrind, git for
+# the reproducibility check, and the shells whose completions are tested.
 TEST_PACKAGES=(libgtest-dev nlohmann-json3-dev python3 python3-cryptography python3-nacl
-  groff-base dpkg-dev file lintian devscripts valgrind git)
+  groff-base dpkg-dev file lintian devscripts valgrind git zsh fish)
 BENCH_PACKAGES=(libbenchmark-dev)
 FUZZ_PACKAGES=(clang-19 libfuzzer-19-dev libclang-rt-19-dev)
 

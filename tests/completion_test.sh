@@ -1,43 +1,75 @@
 #!/usr/bin/env bash
-# The bash completion, as a table of command lines and the words offered.
-#   completion_test.sh COMPLETION_FILE
+# The bash, zsh and fish completions, as one table of command lines (the last
+# word is the one being completed) and the words each shell offers. bash's
+# function is called with the line's words; zsh completes the line in a real
+# interactive shell through zpty; fish answers `complete -C`.
+#   completion_test.sh BASH_FILE ZSH_FILE FISH_FILE
 set -u
-source "$1"
+bashFile="$1" zshFile="$2" fishFile="$3"
+here="$(dirname "${BASH_SOURCE[0]}")"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 
-failures=0
-# expect "WORDS BEFORE THE CURSOR|WORD AT THE CURSOR" "OFFERED WORDS"
-expect() {
-  local before="${1%|*}" cur="${1#*|}"
-  read -r -a COMP_WORDS <<<"$before"
-  COMP_WORDS+=("$cur")
+# line|offered words, in any order
+cases=(
+  "quorvaline |keygen encrypt decrypt"
+  "quorvaline e|encrypt"
+  "quorvaline de|decrypt"
+  "quorvaline k|keygen"
+  "quorvaline x|"
+  "quorvaline encrypt |-sender-priv -recipient-pub -msg"
+  "quorvaline encrypt -|-sender-priv -recipient-pub -msg"
+  "quorvaline encrypt -r|-recipient-pub"
+  "quorvaline decrypt -r|-recipient-priv"
+  "quorvaline decrypt -c|-ciphertext"
+  "quorvaline encrypt -sender-priv |"
+  "quorvaline encrypt --msg |"
+  "quorvaline encrypt -sender-priv abc -|-recipient-pub -msg"
+  "quorvaline decrypt --ciphertext=00 -sender-pub k |-recipient-priv"
+  "quorvaline keygen |"
+  "quorvaline encrypt x|"
+)
+
+sorted() { tr ' ' '\n' | sed '/^$/d' | sort | tr '\n' ' '; }
+
+source "$bashFile"
+offeredByBash() {
+  read -r -a COMP_WORDS <<<"$1"
+  [[ "$1" == *" " ]] && COMP_WORDS+=("")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   _quorvaline
-  local got="${COMPREPLY[*]}"
-  if [ "$got" != "$2" ]; then
-    echo "FAIL: '$before' + '$cur': offered '$got', wanted '$2'"
-    failures=$((failures + 1))
-  fi
+  echo "${COMPREPLY[*]}"
 }
 
-expect "quorvaline|" "keygen encrypt decrypt"
-expect "quorvaline|e" "encrypt"
-expect "quorvaline|de" "decrypt"
-expect "quorvaline|k" "keygen"
-expect "quorvaline|x" ""
-expect "quorvaline encrypt|" "-sender-priv -recipient-pub -msg"
-expect "quorvaline encrypt|-" "-sender-priv -recipient-pub -msg"
-expect "quorvaline encrypt|-r" "-recipient-pub"
-expect "quorvaline decrypt|-r" "-recipient-priv"
-expect "quorvaline decrypt|-c" "-ciphertext"
-expect "quorvaline encrypt -sender-priv|" ""
-expect "quorvaline encrypt --msg|" ""
-expect "quorvaline encrypt -sender-priv abc|-" "-recipient-pub -msg"
-expect "quorvaline decrypt --ciphertext=00 -sender-pub k|" "-recipient-priv"
-expect "quorvaline keygen|" ""
-expect "quorvaline encrypt|x" ""
+lines=()
+for c in "${cases[@]}"; do lines+=("${c%|*}"); done
+mkdir "$work/zsh"
+cp "$zshFile" "$work/zsh/_quorvaline"
+zsh -f "$here/completion_zsh.zsh" "$work/zsh" "${lines[@]}" >"$work/zsh.txt"
+fish --no-config -c 'source $argv[1]; for line in $argv[2..-1]
+  printf "%s\t%s\n" $line (string join -- " " (complete -C $line | string replace -r -- "\t.*" ""))
+end' "$fishFile" "${lines[@]}" >"$work/fish.txt"
+
+failures=0
+for c in "${cases[@]}"; do
+  line="${c%|*}"
+  wanted="$(sorted <<<"${c#*|}")"
+  for shell in bash zsh fish; do
+    case "$shell" in
+      bash) got="$(offeredByBash "$line" | sorted)" ;;
+      zsh) got="$(awk -F '\t' -v l="$line" '$1 == l { print $2; exit }' "$work/zsh.txt" | sorted)" ;;
+      fish) got="$(awk -F '\t' -v l="$line" '$1 == l { print $2; exit }' "$work/fish.txt" | sorted)" ;;
+    esac
+    if [ "$got" != "$wanted" ]; then
+      echo "FAIL: $shell, '$line': offered '$got', wanted '$wanted'"
+      failures=$((failures + 1))
+    fi
+  done
+done
+[ "$(wc -l <"$work/zsh.txt")" -eq "${#cases[@]}" ] || { echo "FAIL: zsh answered $(wc -l <"$work/zsh.txt") lines"; failures=$((failures + 1)); }
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures completion cases failed"
   exit 1
 fi
-echo "completion: all cases passed"
+echo "completion: bash, zsh and fish offer the same words in all ${#cases[@]} cases"

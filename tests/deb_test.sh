@@ -19,7 +19,8 @@ deb="$(find "$work" -maxdepth 1 -name 'quorvaline_*_*.deb')"
 
 contents="$(dpkg-deb -c "$deb")"
 for file in ./usr/bin/quorvaline ./usr/share/man/man1/quorvaline.1.gz \
-  ./usr/share/bash-completion/completions/quorvaline ./usr/share/doc/quorvaline/copyright \
+  ./usr/share/bash-completion/completions/quorvaline ./usr/share/zsh/vendor-completions/_quorvaline \
+  ./usr/share/fish/vendor_completions.d/quorvaline.fish ./usr/share/doc/quorvaline/copyright \
   ./usr/share/doc/quorvaline/changelog.gz; do
   grep -q " $file\$" <<<"$contents" || fail "the .deb lacks $file"
 done

@@ -18,6 +18,7 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir="$(cd "$prefix" && dirname "$(find . -name libquorvaline-engine.a)")"
 for file in bin/quorvaline share/man/man1/quorvaline.1.gz share/bash-completion/completions/quorvaline \
+  share/zsh/site-functions/_quorvaline share/fish/vendor_completions.d/quorvaline.fish \
   share/doc/quorvaline/LICENSE share/doc/quorvaline/README.md \
   include/quorvaline/engine.hpp include/quorvaline/error.hpp include/quorvaline/hex.hpp \
   "$libdir/libquorvaline-engine.a" "$libdir/cmake/quorvaline/quorvalineConfig.cmake" \
@@ -58,7 +59,7 @@ name="quorvaline-$name-linux-$(uname -m)"
 tarball="$work/$name.tar.gz"
 [ -f "$tarball" ] || fail "no $name.tar.gz"
 listing="$(tar tzf "$tarball" | grep -v '/$' | sort | tr '\n' ' ')"
-expected="$name/LICENSE $name/README.md $name/bin/quorvaline $name/share/bash-completion/completions/quorvaline $name/share/man/man1/quorvaline.1.gz "
+expected="$name/LICENSE $name/README.md $name/bin/quorvaline $name/share/bash-completion/completions/quorvaline $name/share/fish/vendor_completions.d/quorvaline.fish $name/share/man/man1/quorvaline.1.gz $name/share/zsh/site-functions/_quorvaline "
 [ "$listing" = "$expected" ] || fail "the tarball holds: $listing"
 tar xzf "$tarball" -C "$work"
 program="$work/$name/bin/quorvaline"
