@@ -11,6 +11,7 @@
 namespace {
 
 using engine::Bytes;
+using engine::ErrorCode;
 
 // The key pairs of RFC 7748, section 6.1.
 constexpr std::string_view kAlicePriv =
@@ -95,20 +96,22 @@ TEST_F(EngineTest, KeyTextsDecodeInEitherCase) {
 
 struct BadKeyTextCase {
   std::string text;
+  ErrorCode code;
   std::string privateError;  // "KEY" stands for "private key" or "public key"
 };
 
 TEST_F(EngineTest, BadKeyTextsFailWithTheDecoderOrSizeErrorAndNoWordsAdded) {
   const std::string digits(kAlicePub);
   const BadKeyTextCase cases[] = {
-      {"", "KEY must be 32 bytes, got 0"},
-      {digits.substr(0, 62), "KEY must be 32 bytes, got 31"},
-      {digits + "00", "KEY must be 32 bytes, got 33"},
-      {digits.substr(0, 63), "odd number of hex digits (63)"},
-      {"0x" + digits.substr(0, 62), "invalid hex character 'x' at position 2"},
-      {" " + digits, "invalid hex character ' ' at position 1"},
-      {digits + "\n", "invalid hex character '\\n' at position 65"},
-      {digits.substr(0, 40) + "g" + digits.substr(41, 22),
+      {"", ErrorCode::kInvalidSize, "KEY must be 32 bytes, got 0"},
+      {digits.substr(0, 62), ErrorCode::kInvalidSize, "KEY must be 32 bytes, got 31"},
+      {digits + "00", ErrorCode::kInvalidSize, "KEY must be 32 bytes, got 33"},
+      {digits.substr(0, 63), ErrorCode::kInvalidHex, "odd number of hex digits (63)"},
+      {"0x" + digits.substr(0, 62), ErrorCode::kInvalidHex,
+       "invalid hex character 'x' at position 2"},
+      {" " + digits, ErrorCode::kInvalidHex, "invalid hex character ' ' at position 1"},
+      {digits + "\n", ErrorCode::kInvalidHex, "invalid hex character '\\n' at position 65"},
+      {digits.substr(0, 40) + "g" + digits.substr(41, 22), ErrorCode::kInvalidHex,
        "invalid hex character 'g' at position 41"},
   };
   for (const BadKeyTextCase& c : cases) {
@@ -119,10 +122,12 @@ TEST_F(EngineTest, BadKeyTextsFailWithTheDecoderOrSizeErrorAndNoWordsAdded) {
     };
     auto priv = e.DecodePrivateKey(c.text);
     ASSERT_FALSE(priv.has_value()) << c.text;
+    EXPECT_EQ(priv.error().Code(), c.code) << c.text;
     EXPECT_EQ(priv.error().Text(), expectedFor("private key"));
     EXPECT_EQ(priv.error().Inner(), nullptr);
     auto pub = e.DecodePublicKey(c.text);
     ASSERT_FALSE(pub.has_value()) << c.text;
+    EXPECT_EQ(pub.error().Code(), c.code) << c.text;
     EXPECT_EQ(pub.error().Text(), expectedFor("public key"));
   }
 }
@@ -151,21 +156,24 @@ TEST_F(EngineTest, TruncatedOrExtendedMessagesAreRefused) {
   ASSERT_EQ(sealed.size(), 88u);
   struct Case {
     std::size_t length;
-    std::string_view error;
+    ErrorCode code;
   };
-  const Case cases[] = {{0, "message too short"},  {31, "message too short"},
-                        {55, "message too short"}, {56, kAuthFailure},
-                        {71, kAuthFailure},        {72, kAuthFailure},
-                        {87, kAuthFailure}};
+  const Case cases[] = {
+      {0, ErrorCode::kMessageTooShort},       {31, ErrorCode::kMessageTooShort},
+      {55, ErrorCode::kMessageTooShort},      {56, ErrorCode::kAuthenticationFailed},
+      {71, ErrorCode::kAuthenticationFailed}, {72, ErrorCode::kAuthenticationFailed},
+      {87, ErrorCode::kAuthenticationFailed}};
   for (const Case& c : cases) {
     auto opened = open(Bytes(sealed.begin(), sealed.begin() + c.length));
     ASSERT_FALSE(opened.has_value()) << c.length;
-    EXPECT_EQ(opened.error().Text(), c.error) << c.length;
+    EXPECT_EQ(opened.error().Code(), c.code) << c.length;
+    EXPECT_EQ(opened.error().Text(),
+              c.code == ErrorCode::kMessageTooShort ? "message too short" : kAuthFailure);
     EXPECT_EQ(opened.error().Inner(), nullptr);
   }
   Bytes extended = sealed;
   extended.push_back(0);
-  EXPECT_EQ(open(extended).error().Text(), kAuthFailure);
+  EXPECT_EQ(open(extended).error().Code(), ErrorCode::kAuthenticationFailed);
 }
 
 TEST_F(EngineTest, EveryBitFlipIsRefusedButTheTopBitOfByte31) {
@@ -179,7 +187,7 @@ TEST_F(EngineTest, EveryBitFlipIsRefusedButTheTopBitOfByte31) {
         EXPECT_EQ(opened.value(), bytesOfText("flip"));
       } else {
         ASSERT_FALSE(opened.has_value()) << byte << ":" << bit;
-        EXPECT_EQ(opened.error().Text(), kAuthFailure) << byte << ":" << bit;
+        EXPECT_EQ(opened.error().Code(), ErrorCode::kAuthenticationFailed) << byte << ":" << bit;
       }
     }
   }
@@ -188,9 +196,10 @@ TEST_F(EngineTest, EveryBitFlipIsRefusedButTheTopBitOfByte31) {
 TEST_F(EngineTest, WrongKeysOrSwappedRolesFailAuthentication) {
   const Bytes sealed = seal("for bob from alice");
   const auto carol = e.GenerateKeyPair().value();
-  EXPECT_EQ(e.Decrypt(alice, bob.PublicKey(), sealed).error().Text(), kAuthFailure);
-  EXPECT_EQ(e.Decrypt(bob, carol.PublicKey, sealed).error().Text(), kAuthFailure);
-  EXPECT_EQ(e.Decrypt(carol.PrivateKey, alice.PublicKey(), sealed).error().Text(), kAuthFailure);
+  const ErrorCode authentication = ErrorCode::kAuthenticationFailed;
+  EXPECT_EQ(e.Decrypt(alice, bob.PublicKey(), sealed).error().Code(), authentication);
+  EXPECT_EQ(e.Decrypt(bob, carol.PublicKey, sealed).error().Code(), authentication);
+  EXPECT_EQ(e.Decrypt(carol.PrivateKey, alice.PublicKey(), sealed).error().Code(), authentication);
 }
 
 TEST_F(EngineTest, LowOrderKeysAreRefusedWithTheRightWrapper) {
@@ -200,12 +209,14 @@ TEST_F(EngineTest, LowOrderKeysAreRefusedWithTheRightWrapper) {
 
     auto toLowOrder = e.Encrypt(alice, lowOrder, bytesOfText("x"));
     ASSERT_FALSE(toLowOrder.has_value()) << point;
+    EXPECT_EQ(toLowOrder.error().Code(), ErrorCode::kLowOrderPoint);
     EXPECT_EQ(toLowOrder.error().Message(), "ecdh ss1 failed");
     ASSERT_NE(toLowOrder.error().Inner(), nullptr);
     EXPECT_EQ(toLowOrder.error().Inner()->Text(), kAllZeroSecret);
 
     auto fromLowOrder = e.Decrypt(bob, lowOrder, sealed);
     ASSERT_FALSE(fromLowOrder.has_value()) << point;
+    EXPECT_EQ(fromLowOrder.error().Code(), ErrorCode::kLowOrderPoint);
     EXPECT_EQ(fromLowOrder.error().Text(), "ecdh ss2 failed: " + std::string(kAllZeroSecret));
 
     Bytes lowOrderHeader = sealed;

@@ -4,8 +4,8 @@
 
 namespace {
 
-TEST(Error, WrappingJoinsTextsAndKeepsTheChainReachable) {
-  const engine::Error root("shared secret would be all zero");
+TEST(Error, WrappingJoinsTextsKeepsTheChainReachableAndTheCode) {
+  const engine::Error root(engine::ErrorCode::kLowOrderPoint, "shared secret would be all zero");
   const engine::Error middle = engine::Error::Wrap("ecdh ss1 failed", root);
   const engine::Error outer = engine::Error::Wrap("outer", middle);
 
@@ -15,10 +15,12 @@ TEST(Error, WrappingJoinsTextsAndKeepsTheChainReachable) {
   EXPECT_EQ(outer.Inner()->Text(), "ecdh ss1 failed: shared secret would be all zero");
   EXPECT_EQ(&outer.Root(), outer.Inner()->Inner());
   EXPECT_EQ(outer.Root().Message(), "shared secret would be all zero");
+  EXPECT_EQ(outer.Code(), engine::ErrorCode::kLowOrderPoint);
+  EXPECT_EQ(outer.Inner()->Code(), engine::ErrorCode::kLowOrderPoint);
 }
 
 TEST(Error, PlainErrorWrapsNothing) {
-  const engine::Error error("message too short");
+  const engine::Error error(engine::ErrorCode::kMessageTooShort, "message too short");
   EXPECT_EQ(error.Text(), "message too short");
   EXPECT_EQ(error.Inner(), nullptr);
   EXPECT_EQ(&error.Root(), &error);

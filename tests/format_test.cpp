@@ -23,6 +23,19 @@ std::string field(const nlohmann::ordered_json& vector, const char* name) {
   return vector.at(name).get<std::string>();
 }
 
+// The vectors' error names as codes; the two shared secrets are told apart
+// by the wrapper's words, since both fail for the same reason.
+bool hasCategory(const engine::Error& error, const std::string& category) {
+  using engine::ErrorCode;
+  if (category == "message too short") return error.Code() == ErrorCode::kMessageTooShort;
+  if (category == "authentication") return error.Code() == ErrorCode::kAuthenticationFailed;
+  if (category == "ecdh ss1" || category == "ecdh ss2") {
+    return error.Code() == ErrorCode::kLowOrderPoint && error.Message() == category + " failed";
+  }
+  ADD_FAILURE() << "unknown error category " << category;
+  return false;
+}
+
 TEST(FormatVectors, CommittedFileIsWhatTheGeneratorMakes) {
   const nlohmann::ordered_json vectors = committedVectors();
   EXPECT_EQ(vectors, makeFormatVectors()) << "run scripts/make-vectors";
@@ -71,8 +84,7 @@ TEST(FormatVectors, SealingToALowOrderKeyFailsAtTheFirstSecret) {
         std::span<const std::uint8_t, engine::kNonceSize>(nonce.data(), nonce.size()),
         bytesOf(field(vector, "plaintext")));
     ASSERT_FALSE(sealed.has_value()) << field(vector, "comment");
-    EXPECT_EQ(field(vector, "error"), "ecdh ss1");
-    EXPECT_EQ(sealed.error().Message(), "ecdh ss1 failed") << field(vector, "comment");
+    EXPECT_TRUE(hasCategory(sealed.error(), field(vector, "error"))) << field(vector, "comment");
   }
 }
 
@@ -110,18 +122,6 @@ TEST(FormatVectors, InputsSealToTheSealedMessageWhichOpensToThePlaintext) {
     EXPECT_EQ(e.Decrypt(recipient, sender.PublicKey(), sealed).value(), plaintext)
         << field(vector, "comment");
   }
-}
-
-bool hasCategory(const engine::Error& error, const std::string& category) {
-  if (category == "message too short") return error.Text() == "message too short";
-  if (category == "authentication")
-    return error.Text() ==
-           "message could not be authenticated (wrong recipient private key, wrong sender public "
-           "key, or an altered message)";
-  if (category == "ecdh ss1") return error.Message() == "ecdh ss1 failed";
-  if (category == "ecdh ss2") return error.Message() == "ecdh ss2 failed";
-  ADD_FAILURE() << "unknown error category " << category;
-  return false;
 }
 
 TEST(FormatVectors, AlteredOrMisaddressedMessagesFailWithTheirError) {

@@ -15,8 +15,8 @@ using primitives::SharedSecret;
 using MessageKey = internal::SecretBytes<kKeySize>;
 
 Error SizeError(std::string_view what, std::size_t size) {
-  return Error(std::string(what) + " must be " + std::to_string(kKeySize) + " bytes, got " +
-               std::to_string(size));
+  return Error(ErrorCode::kInvalidSize, std::string(what) + " must be " + std::to_string(kKeySize) +
+                                            " bytes, got " + std::to_string(size));
 }
 
 std::span<const std::uint8_t> LabelBytes() {
@@ -109,7 +109,8 @@ std::expected<Bytes, Error> Engine::Encrypt(const X25519PrivateKey& senderPriv,
 std::expected<Bytes, Error> Engine::Decrypt(const X25519PrivateKey& recipientPriv,
                                             const X25519PublicKey& senderPub,
                                             std::span<const std::uint8_t> encryptedMsg) const {
-  if (encryptedMsg.size() < kHeaderSize) return std::unexpected(Error("message too short"));
+  if (encryptedMsg.size() < kHeaderSize)
+    return std::unexpected(Error(ErrorCode::kMessageTooShort, "message too short"));
   const auto ephemeralPubBytes = encryptedMsg.first<kKeySize>();
   const auto nonce = encryptedMsg.subspan<kKeySize, kNonceSize>();
   const auto ciphertext = encryptedMsg.subspan(kHeaderSize);

@@ -3,7 +3,7 @@
 namespace engine {
 
 Error Error::Wrap(std::string_view words, Error inner) {
-  Error outer{std::string(words)};
+  Error outer{inner.Code(), std::string(words)};
   outer.inner_ = std::make_shared<const Error>(std::move(inner));
   return outer;
 }

@@ -61,11 +61,12 @@ Error DecodingError(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (!IsHexDigit(c)) {
-      return Error("invalid hex character " + QuoteByte(c) + " at position " +
-                   std::to_string(i + 1));
+      return Error(ErrorCode::kInvalidHex, "invalid hex character " + QuoteByte(c) +
+                                               " at position " + std::to_string(i + 1));
     }
   }
-  return Error("odd number of hex digits (" + std::to_string(text.size()) + ")");
+  return Error(ErrorCode::kInvalidHex,
+               "odd number of hex digits (" + std::to_string(text.size()) + ")");
 }
 
 }  // namespace

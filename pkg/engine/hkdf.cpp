@@ -67,8 +67,10 @@ std::expected<void, Error> HkdfSha256(std::span<const std::uint8_t> ikm,
                                       std::span<const std::uint8_t> info,
                                       std::span<std::uint8_t> out) {
   if (out.size() > kHkdfMaxOutput) {
-    return std::unexpected(Error("HKDF-SHA256 output of " + std::to_string(out.size()) +
-                                 " bytes exceeds the limit of " + std::to_string(kHkdfMaxOutput)));
+    return std::unexpected(Error(ErrorCode::kOutputTooLong, "HKDF-SHA256 output of " +
+                                                                std::to_string(out.size()) +
+                                                                " bytes exceeds the limit of " +
+                                                                std::to_string(kHkdfMaxOutput)));
   }
   Block prk;
   Extract(salt, ikm, prk);

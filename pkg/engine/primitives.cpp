@@ -8,15 +8,17 @@ namespace engine::primitives {
 namespace {
 
 Error NonceSizeError(std::size_t size) {
-  return Error("nonce must be " + std::to_string(kAeadNonceSize) + " bytes, got " +
-               std::to_string(size));
+  return Error(ErrorCode::kInvalidSize, "nonce must be " + std::to_string(kAeadNonceSize) +
+                                            " bytes, got " + std::to_string(size));
 }
 
 }  // namespace
 
 std::expected<void, Error> Ready() {
   static const bool initialised = sodium_init() >= 0;
-  if (!initialised) return std::unexpected(Error("libsodium could not be initialised"));
+  if (!initialised)
+    return std::unexpected(
+        Error(ErrorCode::kLibraryUnavailable, "libsodium could not be initialised"));
   return {};
 }
 
@@ -40,7 +42,8 @@ std::expected<SharedSecret, Error> X25519(std::span<const std::uint8_t, kX25519S
   if (auto ready = Ready(); !ready) return std::unexpected(ready.error());
   SharedSecret result;
   if (crypto_scalarmult(result.data(), scalar.data(), point.data()) != 0) {
-    return std::unexpected(Error("shared secret would be all zero (low-order public key)"));
+    return std::unexpected(
+        Error(ErrorCode::kLowOrderPoint, "shared secret would be all zero (low-order public key)"));
   }
   return result;
 }
@@ -68,7 +71,8 @@ std::expected<void, Error> AeadOpen(std::span<const std::uint8_t, kAeadKeySize> 
           out, nullptr, nullptr, sealed.data(), sealed.size(), associatedData.data(),
           associatedData.size(), nonce.data(), key.data()) != 0) {
     return std::unexpected(
-        Error("message could not be authenticated (wrong recipient private key, wrong sender "
+        Error(ErrorCode::kAuthenticationFailed,
+              "message could not be authenticated (wrong recipient private key, wrong sender "
               "public key, or an altered message)"));
   }
   return {};
