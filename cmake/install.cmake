@@ -25,8 +25,12 @@ install(FILES cmd/quorvaline/completion.zsh DESTINATION ${CMAKE_INSTALL_DATADIR}
         RENAME _quorvaline COMPONENT zsh)
 install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
 
-install(TARGETS engine EXPORT quorvalineTargets
+install(TARGETS engine quorvaline_static EXPORT quorvalineTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvaline COMPONENT development)
+install(TARGETS quorvaline_shared EXPORT quorvalineTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+                NAMELINK_COMPONENT development
         PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvaline COMPONENT development)
 set(QUORVALINE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quorvaline)
 install(EXPORT quorvalineTargets NAMESPACE quorvaline:: DESTINATION ${QUORVALINE_CMAKE_DIR}
@@ -38,12 +42,14 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/quorvalineConfigVersion.c
 install(FILES ${PROJECT_BINARY_DIR}/quorvalineConfig.cmake
               ${PROJECT_BINARY_DIR}/quorvalineConfigVersion.cmake
         DESTINATION ${QUORVALINE_CMAKE_DIR} COMPONENT development)
-# The pkg-config file finds its prefix from where it lies, so an installed
-# tree can be moved.
+# The pkg-config files find their prefix from where they lie, so an
+# installed tree can be moved: quorvaline for C, quorvaline-engine for C++.
 file(RELATIVE_PATH QUORVALINE_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-configure_file(cmake/quorvaline.pc.in ${PROJECT_BINARY_DIR}/quorvaline.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/quorvaline.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-        COMPONENT development)
+foreach(name quorvaline quorvaline-engine)
+  configure_file(cmake/${name}.pc.in ${PROJECT_BINARY_DIR}/${name}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+          COMPONENT development)
+endforeach()
 
 # Only the packages take these, so a plain install leaves them out: the
 # .deb's copyright file and changelog, and the tarball's top-level LICENSE
@@ -56,10 +62,14 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
   DEPENDS ${PROJECT_BINARY_DIR}/changelog VERBATIM)
 add_custom_target(debian_changelog DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
 add_dependencies(quorvaline debian_changelog)
-install(FILES packaging/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvaline COMPONENT debian EXCLUDE_FROM_ALL)
+# Each Debian package has its own folder of documentation.
+foreach(package quorvaline libquorvaline1 libquorvaline-dev)
+  install(FILES packaging/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT debian-${package}
+          EXCLUDE_FROM_ALL)
+endforeach()
 install(FILES cmd/quorvaline/completion.zsh DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
-        RENAME _quorvaline COMPONENT debian EXCLUDE_FROM_ALL)
+        RENAME _quorvaline COMPONENT debian-quorvaline EXCLUDE_FROM_ALL)
 install(FILES LICENSE README.md DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME quorvaline)
@@ -72,17 +82,43 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# CPack puts the summary above this as the synopsis line.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "quorvaline makes X25519 key pairs and seals short messages from a sender to a
-recipient with a one-time X25519 key, HKDF-SHA256 and XChaCha20-Poly1305. A
-sealed message opens only with the recipient's private key and the sender's
-genuine public key. Keys and sealed messages are hexadecimal text, made to be
-pasted between terminals and passed between scripts.")
+# The Debian packages, one a group of components: the program, the shared
+# library, and what a developer builds against.
+set(QUORVALINE_ABOUT "It seals short messages from a sender to a recipient with a one-time X25519
+key, HKDF-SHA256 and XChaCha20-Poly1305. A sealed message opens only with
+the recipient's private key and the sender's genuine public key.")
+set(CPACK_COMPONENT_RUNTIME_GROUP quorvaline)
+set(CPACK_COMPONENT_DEBIAN-QUORVALINE_GROUP quorvaline)
+set(CPACK_COMPONENT_LIBRARY_GROUP libquorvaline1)
+set(CPACK_COMPONENT_DEBIAN-LIBQUORVALINE1_GROUP libquorvaline1)
+set(CPACK_COMPONENT_DEVELOPMENT_GROUP libquorvaline-dev)
+set(CPACK_COMPONENT_DEBIAN-LIBQUORVALINE-DEV_GROUP libquorvaline-dev)
+set(CPACK_DEBIAN_QUORVALINE_DESCRIPTION
+    "authenticated public-key encryption of short text messages
+quorvaline makes X25519 key pairs and seals and opens messages, as
+hexadecimal text made to be pasted between terminals and passed between
+scripts. ${QUORVALINE_ABOUT}")
+set(CPACK_DEBIAN_LIBQUORVALINE1_DESCRIPTION
+    "authenticated public-key encryption of short messages - library
+libquorvaline is the library of quorvaline, with a C interface that any
+language with a foreign-function interface can call. ${QUORVALINE_ABOUT}")
+set(CPACK_DEBIAN_LIBQUORVALINE-DEV_DESCRIPTION
+    "authenticated public-key encryption of short messages - development files
+The headers, static libraries, CMake package and pkg-config files of
+libquorvaline, for C (quorvaline.h) and C++ (engine.hpp). ${QUORVALINE_ABOUT}")
+set(CPACK_DEBIAN_QUORVALINE_PACKAGE_NAME quorvaline)
+set(CPACK_DEBIAN_QUORVALINE_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_LIBQUORVALINE1_PACKAGE_NAME libquorvaline1)
+set(CPACK_DEBIAN_LIBQUORVALINE1_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBQUORVALINE1_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_LIBQUORVALINE-DEV_PACKAGE_NAME libquorvaline-dev)
+set(CPACK_DEBIAN_LIBQUORVALINE-DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_LIBQUORVALINE-DEV_PACKAGE_DEPENDS
+    "libquorvaline1 (= ${PROJECT_VERSION}), libsodium-dev")
+set(CPACK_DEBIAN_LIBQUORVALINE-DEV_PACKAGE_SHLIBDEPS OFF)
 configure_file(cmake/package.cmake.in ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 include(CPack)

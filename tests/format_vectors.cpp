@@ -125,8 +125,8 @@ nlohmann::ordered_json openFailures(const SealInput& base, const Bytes& sealed) 
       from(
           "header and a 16-byte tag of zeros, no ciphertext",
           [&] {
-            Bytes tagOnly(sealed.begin(), sealed.begin() + 56);
-            tagOnly.resize(72, 0);
+            Bytes tagOnly(72, 0);
+            std::copy_n(sealed.begin(), 56, tagOnly.begin());
             return tagOnly;
           }(),
           "authentication"),

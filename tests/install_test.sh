@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix and checks what lands
-# there; builds and runs examples/consumer against it through the CMake
-# package and through pkg-config; makes the release tarball and runs the
-# program from it. Nothing is installed outside the temporary folder.
+# there; builds and runs the C++ and C examples against it, each through the
+# CMake package and through pkg-config; runs the Python example against the
+# installed shared library; makes the release tarball and runs the program
+# from it. Nothing is installed outside the temporary folder.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build="$1"
@@ -20,12 +21,16 @@ libdir="$(cd "$prefix" && dirname "$(find . -name libquorvaline-engine.a)")"
 for file in bin/quorvaline share/man/man1/quorvaline.1.gz share/bash-completion/completions/quorvaline \
   share/zsh/site-functions/_quorvaline share/fish/vendor_completions.d/quorvaline.fish \
   share/doc/quorvaline/LICENSE share/doc/quorvaline/README.md \
-  include/quorvaline/engine.hpp include/quorvaline/error.hpp include/quorvaline/hex.hpp \
-  "$libdir/libquorvaline-engine.a" "$libdir/cmake/quorvaline/quorvalineConfig.cmake" \
-  "$libdir/pkgconfig/quorvaline.pc"; do
-  [ -f "$prefix/$file" ] || fail "not installed: $file"
+  include/quorvaline/engine.hpp include/quorvaline/error.hpp include/quorvaline/quorvaline.h \
+  "$libdir/libquorvaline-engine.a" "$libdir/libquorvaline.a" "$libdir/libquorvaline.so.1" \
+  "$libdir/libquorvaline.so" "$libdir/cmake/quorvaline/quorvalineConfig.cmake" \
+  "$libdir/pkgconfig/quorvaline.pc" "$libdir/pkgconfig/quorvaline-engine.pc"; do
+  [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
-for internal in include/quorvaline/primitives.hpp include/quorvaline/seal.hpp \
+[ "$(readlink "$prefix/$libdir/libquorvaline.so.1")" = libquorvaline.so.1.0.0 ] ||
+  fail "libquorvaline.so.1 is not a link to libquorvaline.so.1.0.0"
+for internal in include/quorvaline/hex.hpp include/quorvaline/hkdf.hpp \
+  include/quorvaline/primitives.hpp include/quorvaline/seal.hpp include/quorvaline/secret.hpp \
   share/doc/quorvaline/copyright share/doc/quorvaline/changelog.gz LICENSE README.md; do
   [ ! -e "$prefix/$internal" ] || fail "installed, but only a package should carry it: $internal"
 done
@@ -33,7 +38,7 @@ done
 gzip -dc "$prefix/share/man/man1/quorvaline.1.gz" | cmp -s - "$source/docs/quorvaline.1" ||
   fail "the installed manual page is not docs/quorvaline.1"
 
-cmake -S "$source/examples/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake -S "$source/examples/cpp" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 "$work/consumer/consumer" >"$work/consumer.out" || fail "consumer: $(cat "$work/consumer.out")"
 grep -q '^opened: hello from a consumer$' "$work/consumer.out" || fail "consumer did not open"
@@ -44,10 +49,26 @@ pcdir="$prefix/$libdir/pkgconfig"
 grep -qx 'License: Apache-2.0' "$pcdir/quorvaline.pc" || fail "the pkg-config file names no licence"
 grep -q 'set(quorvaline_LICENSE "Apache-2.0")' "$prefix/$libdir/cmake/quorvaline/quorvalineConfig.cmake" ||
   fail "the CMake package names no licence"
-flags="$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs quorvaline)"
+flags="$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs quorvaline-engine)"
 # shellcheck disable=SC2086  # the flags are separate words
-g++ -std=c++23 -o "$work/consumer-pc" "$source/examples/consumer/main.cpp" $flags
+g++ -o "$work/consumer-pc" "$source/examples/cpp/main.cpp" $flags
 "$work/consumer-pc" | grep -q '^opened: hello from a consumer$' || fail "pkg-config consumer"
+
+# The C example, through the CMake package and through pkg-config, strict C99.
+cmake -S "$source/examples/c" -B "$work/c" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/c" >/dev/null || fail "the C example did not build through the CMake package"
+flags="$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs quorvaline)"
+# shellcheck disable=SC2086
+cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/c-pc" "$source/examples/c/main.c" $flags ||
+  fail "the C example did not build through pkg-config"
+for program in "$work/c/c_consumer" "$work/c-pc"; do
+  LD_LIBRARY_PATH="$prefix/$libdir" "$program" >"$work/c.out" || fail "$program: $(cat "$work/c.out")"
+  grep -q '^opened: hello from C$' "$work/c.out" || fail "$program did not open"
+  grep -q '^altered copy: message could not be authenticated' "$work/c.out" ||
+    fail "$program opened an altered copy"
+done
+/usr/bin/python3 "$source/examples/python/vectors.py" "$prefix/$libdir/libquorvaline.so.1" \
+  "$source/testdata/vectors.json" "$prefix/bin/quorvaline" >/dev/null || fail "the Python example"
 
 if ! grep -q '^QUORVALINE_STATIC:BOOL=ON$' "$build/CMakeCache.txt"; then
   echo "install: prefix, consumer and pkg-config work (the tarball comes from a static build)"

@@ -37,6 +37,37 @@ std::expected<MessageKey, Error> DeriveMessageKey(const SharedSecret& ss1, const
   return symmetricKey;
 }
 
+Error MessageTooShort() { return Error(ErrorCode::kMessageTooShort, "message too short"); }
+
+Error BufferSizeError(std::string_view what, std::size_t wanted, std::size_t size) {
+  return Error(ErrorCode::kInvalidSize, std::string(what) + " buffer must be " +
+                                            std::to_string(wanted) + " bytes, got " +
+                                            std::to_string(size));
+}
+
+// The deterministic core of sealing, with the one-time key and the nonce
+// given, into `sealed` of exactly the sealed size. Only Engine::EncryptInto,
+// which draws both afresh, and the tests' build reach it: sealing twice with
+// the same one-time key and nonce would give the message key away.
+std::expected<void, Error> SealInto(const X25519PrivateKey& senderPriv,
+                                    const X25519PublicKey& recipientPub,
+                                    const X25519PrivateKey& ephemeralPriv,
+                                    std::span<const std::uint8_t, kNonceSize> nonce,
+                                    std::span<const std::uint8_t> plaintext,
+                                    std::span<std::uint8_t> sealed) {
+  auto ss1 = primitives::X25519(ephemeralPriv.Bytes(), recipientPub.Bytes());
+  if (!ss1) return std::unexpected(Error::Wrap("ecdh ss1 failed", ss1.error()));
+  auto ss2 = primitives::X25519(senderPriv.Bytes(), recipientPub.Bytes());
+  if (!ss2) return std::unexpected(Error::Wrap("ecdh ss2 failed", ss2.error()));
+  auto symmetricKey = DeriveMessageKey(*ss1, *ss2, nonce);
+  if (!symmetricKey) return std::unexpected(symmetricKey.error());
+
+  const KeyBytes ephemeralPub = ephemeralPriv.PublicKey().Bytes();
+  std::copy(ephemeralPub.begin(), ephemeralPub.end(), sealed.begin());
+  std::copy(nonce.begin(), nonce.end(), sealed.begin() + kKeySize);
+  return primitives::AeadSeal(*symmetricKey, nonce, {}, plaintext, sealed.data() + kHeaderSize);
+}
+
 std::expected<X25519PrivateKey, Error> DrawPrivateKey() {
   internal::SecretBytes<kKeySize> bytes;
   if (auto filled = primitives::FillRandom(bytes); !filled) return std::unexpected(filled.error());
@@ -92,9 +123,28 @@ std::expected<X25519PublicKey, Error> Engine::DecodePublicKey(std::string_view h
   return X25519PublicKey::FromBytes(*bytes);
 }
 
+std::size_t Engine::OpenedSize(std::size_t sealedSize) {
+  return sealedSize >= kSealOverhead ? sealedSize - kSealOverhead : 0;
+}
+
 std::expected<Bytes, Error> Engine::Encrypt(const X25519PrivateKey& senderPriv,
                                             const X25519PublicKey& recipientPub,
                                             std::span<const std::uint8_t> plaintext) const {
+  // One allocation holds the whole sealed message: header, then cipher output.
+  Bytes sealed(SealedSize(plaintext.size()));
+  if (auto done = EncryptInto(senderPriv, recipientPub, plaintext, sealed); !done) {
+    return std::unexpected(done.error());
+  }
+  return sealed;
+}
+
+std::expected<void, Error> Engine::EncryptInto(const X25519PrivateKey& senderPriv,
+                                               const X25519PublicKey& recipientPub,
+                                               std::span<const std::uint8_t> plaintext,
+                                               std::span<std::uint8_t> sealed) const {
+  if (sealed.size() != SealedSize(plaintext.size())) {
+    return std::unexpected(BufferSizeError("sealed message", SealedSize(plaintext.size()), sealed.size()));
+  }
   auto ephemeralPriv = DrawPrivateKey();
   if (!ephemeralPriv) {
     return std::unexpected(Error::Wrap("failed to generate ephemeral key", ephemeralPriv.error()));
@@ -103,14 +153,29 @@ std::expected<Bytes, Error> Engine::Encrypt(const X25519PrivateKey& senderPriv,
   if (auto filled = primitives::FillRandom(nonce); !filled) {
     return std::unexpected(Error::Wrap("failed to generate nonce", filled.error()));
   }
-  return internal::SealWith(senderPriv, recipientPub, *ephemeralPriv, nonce, plaintext);
+  return SealInto(senderPriv, recipientPub, *ephemeralPriv, nonce, plaintext, sealed);
 }
 
 std::expected<Bytes, Error> Engine::Decrypt(const X25519PrivateKey& recipientPriv,
                                             const X25519PublicKey& senderPub,
                                             std::span<const std::uint8_t> encryptedMsg) const {
-  if (encryptedMsg.size() < kHeaderSize)
-    return std::unexpected(Error(ErrorCode::kMessageTooShort, "message too short"));
+  if (encryptedMsg.size() < kHeaderSize) return std::unexpected(MessageTooShort());
+  Bytes plaintext(OpenedSize(encryptedMsg.size()));
+  if (auto opened = DecryptInto(recipientPriv, senderPub, encryptedMsg, plaintext); !opened) {
+    return std::unexpected(opened.error());
+  }
+  return plaintext;
+}
+
+std::expected<void, Error> Engine::DecryptInto(const X25519PrivateKey& recipientPriv,
+                                               const X25519PublicKey& senderPub,
+                                               std::span<const std::uint8_t> encryptedMsg,
+                                               std::span<std::uint8_t> plaintext) const {
+  if (encryptedMsg.size() < kHeaderSize) return std::unexpected(MessageTooShort());
+  if (plaintext.size() != OpenedSize(encryptedMsg.size())) {
+    return std::unexpected(
+        BufferSizeError("plaintext", OpenedSize(encryptedMsg.size()), plaintext.size()));
+  }
   const auto ephemeralPubBytes = encryptedMsg.first<kKeySize>();
   const auto nonce = encryptedMsg.subspan<kKeySize, kNonceSize>();
   const auto ciphertext = encryptedMsg.subspan(kHeaderSize);
@@ -125,43 +190,24 @@ std::expected<Bytes, Error> Engine::Decrypt(const X25519PrivateKey& recipientPri
   if (!ss2) return std::unexpected(Error::Wrap("ecdh ss2 failed", ss2.error()));
   auto symmetricKey = DeriveMessageKey(*ss1, *ss2, nonce);
   if (!symmetricKey) return std::unexpected(symmetricKey.error());
-
-  // A ciphertext shorter than its tag is refused by AeadOpen; size the buffer
-  // only for one that can hold a tag.
-  Bytes plaintext(ciphertext.size() >= kTagSize ? ciphertext.size() - kTagSize : 0);
-  if (auto opened = primitives::AeadOpen(*symmetricKey, nonce, {}, ciphertext, plaintext.data());
-      !opened) {
-    return std::unexpected(opened.error());
-  }
-  return plaintext;
+  // AeadOpen writes the plaintext only once the tag verifies, and refuses a
+  // ciphertext shorter than its tag.
+  return primitives::AeadOpen(*symmetricKey, nonce, {}, ciphertext, plaintext.data());
 }
 
-namespace internal {
-
-std::expected<Bytes, Error> SealWith(const X25519PrivateKey& senderPriv,
-                                     const X25519PublicKey& recipientPub,
-                                     const X25519PrivateKey& ephemeralPriv,
-                                     std::span<const std::uint8_t, kNonceSize> nonce,
-                                     std::span<const std::uint8_t> plaintext) {
-  auto ss1 = primitives::X25519(ephemeralPriv.Bytes(), recipientPub.Bytes());
-  if (!ss1) return std::unexpected(Error::Wrap("ecdh ss1 failed", ss1.error()));
-  auto ss2 = primitives::X25519(senderPriv.Bytes(), recipientPub.Bytes());
-  if (!ss2) return std::unexpected(Error::Wrap("ecdh ss2 failed", ss2.error()));
-  auto symmetricKey = DeriveMessageKey(*ss1, *ss2, nonce);
-  if (!symmetricKey) return std::unexpected(symmetricKey.error());
-
-  // One allocation holds the whole sealed message: header, then cipher output.
-  Bytes sealed(kSealOverhead + plaintext.size());
-  const KeyBytes ephemeralPub = ephemeralPriv.PublicKey().Bytes();
-  std::copy(ephemeralPub.begin(), ephemeralPub.end(), sealed.begin());
-  std::copy(nonce.begin(), nonce.end(), sealed.begin() + kKeySize);
-  if (auto cipher =
-          primitives::AeadSeal(*symmetricKey, nonce, {}, plaintext, sealed.data() + kHeaderSize);
-      !cipher) {
-    return std::unexpected(cipher.error());
+#ifdef QUORVALINE_TESTING
+std::expected<Bytes, Error> internal::SealWith(const X25519PrivateKey& senderPriv,
+                                               const X25519PublicKey& recipientPub,
+                                               const X25519PrivateKey& ephemeralPriv,
+                                               std::span<const std::uint8_t, kNonceSize> nonce,
+                                               std::span<const std::uint8_t> plaintext) {
+  Bytes sealed(Engine::SealedSize(plaintext.size()));
+  if (auto done = SealInto(senderPriv, recipientPub, ephemeralPriv, nonce, plaintext, sealed);
+      !done) {
+    return std::unexpected(done.error());
   }
   return sealed;
 }
+#endif
 
-}  // namespace internal
 }  // namespace engine

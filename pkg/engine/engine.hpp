@@ -108,11 +108,27 @@ class Engine {
   std::expected<X25519PrivateKey, Error> DecodePrivateKey(std::string_view hexKey) const;
   std::expected<X25519PublicKey, Error> DecodePublicKey(std::string_view hexKey) const;
 
+  // The size of the sealed message of an n-byte plaintext, n + 72, and the
+  // size of the plaintext a sealed message of n bytes opens to, n - 72 (0
+  // for a message too short to open).
+  static constexpr std::size_t SealedSize(std::size_t plaintextSize) {
+    return plaintextSize + kSealOverhead;
+  }
+  static std::size_t OpenedSize(std::size_t sealedSize);
+
   // Seals `plaintext` (any bytes, possibly none) from the holder of
   // `senderPriv` to the holder of the private key of `recipientPub`.
   std::expected<Bytes, Error> Encrypt(const X25519PrivateKey& senderPriv,
                                       const X25519PublicKey& recipientPub,
                                       std::span<const std::uint8_t> plaintext) const;
+
+  // Encrypt into the caller's `sealed`, which must be exactly
+  // SealedSize(plaintext.size()) bytes (kInvalidSize otherwise). Allocates
+  // nothing unless it fails.
+  std::expected<void, Error> EncryptInto(const X25519PrivateKey& senderPriv,
+                                         const X25519PublicKey& recipientPub,
+                                         std::span<const std::uint8_t> plaintext,
+                                         std::span<std::uint8_t> sealed) const;
 
   // Opens a sealed message; gives the plaintext only when the message is
   // unaltered, addressed to `recipientPriv` and sealed by the private key of
@@ -120,6 +136,15 @@ class Engine {
   std::expected<Bytes, Error> Decrypt(const X25519PrivateKey& recipientPriv,
                                       const X25519PublicKey& senderPub,
                                       std::span<const std::uint8_t> encryptedMsg) const;
+
+  // Decrypt into the caller's `plaintext`, which must be exactly
+  // OpenedSize(encryptedMsg.size()) bytes (kInvalidSize otherwise, after a
+  // message too short has been refused). Writes nothing into it unless the
+  // message opens, and allocates nothing unless it fails.
+  std::expected<void, Error> DecryptInto(const X25519PrivateKey& recipientPriv,
+                                         const X25519PublicKey& senderPub,
+                                         std::span<const std::uint8_t> encryptedMsg,
+                                         std::span<std::uint8_t> plaintext) const;
 };
 
 }  // namespace engine

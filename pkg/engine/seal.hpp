@@ -1,7 +1,7 @@
-// The deterministic core of sealing, with the one-time key and the nonce
-// given. Engine::Encrypt draws both and calls it; the tests call it to make
-// and check fixed vectors. Never seal two messages with the same one-time key
-// and nonce.
+// Sealing with the one-time key and the nonce given, for the tests and the
+// vector generator alone: only the engine built for them (QUORVALINE_TESTING,
+// the target engine_testing) has it; the installed library does not. Never
+// seal two messages with the same one-time key and nonce.
 #pragma once
 
 #include <span>

@@ -4,7 +4,7 @@
 
 namespace engine::internal {
 
-#ifdef QUORVALINE_WIPE_HOOK
+#ifdef QUORVALINE_TESTING
 namespace {
 WipeObserver wipeObserver = nullptr;
 }  // namespace
@@ -13,7 +13,7 @@ void SetWipeObserver(WipeObserver observer) { wipeObserver = observer; }
 #endif
 
 void Wipe(std::span<std::uint8_t> bytes) {
-#ifdef QUORVALINE_WIPE_HOOK
+#ifdef QUORVALINE_TESTING
   if (wipeObserver) wipeObserver(bytes);
 #endif
   sodium_memzero(bytes.data(), bytes.size());

@@ -24,9 +24,9 @@ struct SecretBytes : std::array<std::uint8_t, N> {
   ~SecretBytes() { Wipe(*this); }
 };
 
-#ifdef QUORVALINE_WIPE_HOOK
-// Only in the build of the engine that the wiping test links: the observer
-// sees each buffer just before Wipe zeroes it.
+#ifdef QUORVALINE_TESTING
+// Only in the engine built for the tests: the observer sees each buffer just
+// before Wipe zeroes it.
 using WipeObserver = void (*)(std::span<const std::uint8_t> bytes);
 void SetWipeObserver(WipeObserver observer);
 #endif

@@ -2,7 +2,6 @@
 // altered copy does not open.
 #include <cstdio>
 #include <quorvaline/engine.hpp>
-#include <quorvaline/hex.hpp>
 #include <string_view>
 
 int main() {
@@ -27,13 +26,16 @@ int main() {
     std::fprintf(stderr, "opening failed: %s\n", opened.error().Text().c_str());
     return 1;
   }
-  std::printf("sealed %zu bytes as %zu: %s\n", message.size(), sealed->size(),
-              engine::HexEncode(*sealed).c_str());
+  std::printf("sealed %zu bytes as %zu\n", message.size(), sealed->size());
   std::printf("opened: %.*s\n", static_cast<int>(opened->size()),
               reinterpret_cast<const char*>(opened->data()));
 
   (*sealed)[60] ^= 1;
   auto altered = e.Decrypt(bob->PrivateKey, alice->PublicKey, *sealed);
-  std::printf("altered copy: %s\n", altered ? "opened (wrong!)" : altered.error().Text().c_str());
-  return altered ? 1 : 0;
+  if (altered || altered.error().Code() != engine::ErrorCode::kAuthenticationFailed) {
+    std::printf("altered copy: not refused as unauthenticated\n");
+    return 1;
+  }
+  std::printf("altered copy: %s\n", altered.error().Text().c_str());
+  return 0;
 }
