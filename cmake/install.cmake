@@ -75,8 +75,6 @@ install(FILES LICENSE README.md DESTINATION . COMPONENT tarball EXCLUDE_FROM_ALL
 set(CPACK_PACKAGE_NAME quorvaline)
 set(CPACK_PACKAGE_VENDOR "The quorvaline developers")
 set(CPACK_PACKAGE_CONTACT "${QUORVALINE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "authenticated public-key encryption of short text messages")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -87,9 +85,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The Debian packages, one a group of components: the program, the shared
 # library, and what a developer builds against.
-set(QUORVALINE_ABOUT "It seals short messages from a sender to a recipient with a one-time X25519
+set(QUORVALINE_ABOUT "
+It seals short messages from a sender to a recipient with a one-time X25519
 key, HKDF-SHA256 and XChaCha20-Poly1305. A sealed message opens only with
 the recipient's private key and the sender's genuine public key.")
+# With the summary left at CPack's default, each package's synopsis is the
+# first line of its own description.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 set(CPACK_COMPONENT_RUNTIME_GROUP quorvaline)
 set(CPACK_COMPONENT_DEBIAN-QUORVALINE_GROUP quorvaline)
 set(CPACK_COMPONENT_LIBRARY_GROUP libquorvaline1)
@@ -100,25 +102,34 @@ set(CPACK_DEBIAN_QUORVALINE_DESCRIPTION
     "authenticated public-key encryption of short text messages
 quorvaline makes X25519 key pairs and seals and opens messages, as
 hexadecimal text made to be pasted between terminals and passed between
-scripts. ${QUORVALINE_ABOUT}")
+scripts.${QUORVALINE_ABOUT}")
 set(CPACK_DEBIAN_LIBQUORVALINE1_DESCRIPTION
     "authenticated public-key encryption of short messages - library
 libquorvaline is the library of quorvaline, with a C interface that any
-language with a foreign-function interface can call. ${QUORVALINE_ABOUT}")
+language with a foreign-function interface can call.${QUORVALINE_ABOUT}")
 set(CPACK_DEBIAN_LIBQUORVALINE-DEV_DESCRIPTION
     "authenticated public-key encryption of short messages - development files
 The headers, static libraries, CMake package and pkg-config files of
-libquorvaline, for C (quorvaline.h) and C++ (engine.hpp). ${QUORVALINE_ABOUT}")
+libquorvaline, for C (quorvaline.h) and C++ (engine.hpp).${QUORVALINE_ABOUT}")
 set(CPACK_DEBIAN_QUORVALINE_PACKAGE_NAME quorvaline)
 set(CPACK_DEBIAN_QUORVALINE_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_LIBQUORVALINE1_PACKAGE_NAME libquorvaline1)
 set(CPACK_DEBIAN_LIBQUORVALINE1_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_LIBQUORVALINE1_PACKAGE_GENERATE_SHLIBS ON)
+# The library's Depends and shlibs come from the CPack project file, which
+# runs dpkg-shlibdeps on it: CPack's own would also give the package
+# maintainer scripts that call ldconfig, where Debian's libraries leave that
+# to dpkg's trigger.
+set(CPACK_DEBIAN_LIBQUORVALINE1_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_LIBQUORVALINE1_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/debian/libquorvaline1/triggers
+    ${PROJECT_BINARY_DIR}/debian/libquorvaline1/shlibs)
 set(CPACK_DEBIAN_LIBQUORVALINE-DEV_PACKAGE_NAME libquorvaline-dev)
 set(CPACK_DEBIAN_LIBQUORVALINE-DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_LIBQUORVALINE-DEV_PACKAGE_DEPENDS
     "libquorvaline1 (= ${PROJECT_VERSION}), libsodium-dev")
 set(CPACK_DEBIAN_LIBQUORVALINE-DEV_PACKAGE_SHLIBDEPS OFF)
-configure_file(cmake/package.cmake.in ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
+configure_file(cmake/package.cmake.in ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake.in @ONLY)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake
+     INPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake.in)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 include(CPack)
