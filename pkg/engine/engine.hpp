@@ -1,6 +1,11 @@
 // The sealing engine: X25519 key pairs, their key texts, and authenticated
 // public-key encryption of byte strings from a sender to a recipient.
 //
+// Needs C++23 (std::expected): g++ 12 or newer, or clang 19 or newer, with
+// -std=c++23; the CMake target quorvaline::engine and the pkg-config module
+// quorvaline-engine ask for it. A program in C or any other language uses the
+// C interface, quorvaline.h, instead.
+//
 // A sealed message of an n-byte plaintext is 72 + n bytes:
 //
 //   offset  length  field
