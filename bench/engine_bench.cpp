@@ -10,6 +10,7 @@
 
 #include "engine.hpp"
 #include "hex.hpp"
+#include "quorvaline.h"
 
 namespace {
 
@@ -120,6 +121,33 @@ void BM_DecryptFloor(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// The C interface seals into and opens into buffers the caller keeps.
+void BM_QvSeal(benchmark::State& state) {
+  const Keys& k = keys();
+  const Bytes plaintext = plaintextOf(state);
+  Bytes sealed(plaintext.size() + QV_SEAL_OVERHEAD);
+  std::size_t length;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(qv_seal(sealed.data(), sealed.size(), &length, k.sender.Bytes().data(),
+                                     k.recipientPub.Bytes().data(), plaintext.data(),
+                                     plaintext.size()));
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_QvOpen(benchmark::State& state) {
+  const Keys& k = keys();
+  const Bytes sealed = sealDirectly(plaintextOf(state));
+  Bytes plaintext(sealed.size() - QV_SEAL_OVERHEAD);
+  std::size_t length;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(qv_open(plaintext.data(), plaintext.size(), &length,
+                                     k.recipient.Bytes().data(), k.senderPub.Bytes().data(),
+                                     sealed.data(), sealed.size()));
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 void BM_HexEncode(benchmark::State& state) {
   const Bytes bytes = plaintextOf(state);
   for (auto _ : state) benchmark::DoNotOptimize(engine::HexEncode(bytes));
@@ -158,6 +186,8 @@ BENCHMARK(BM_Encrypt)->Arg(64)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_EncryptFloor)->Arg(64)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_Decrypt)->Arg(64)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_DecryptFloor)->Arg(64)->Arg(4096)->Arg(65536);
+BENCHMARK(BM_QvSeal)->Arg(64)->Arg(65536);
+BENCHMARK(BM_QvOpen)->Arg(64)->Arg(65536);
 BENCHMARK(BM_HexEncode)->Arg(64)->Arg(65536);
 BENCHMARK(BM_HexDecode)->Arg(64)->Arg(65536);
 BENCHMARK(BM_DecodePrivateKey);

@@ -19,6 +19,8 @@ TARGET_AGE = 0.35
 TARGET_PEAK_KB = 1024
 TARGET_ENGINE = 1.05
 SIZES = [64, 4096, 65536]
+C_SIZES = [64, 65536]
+TARGET_C = 1.05
 AGE_MATCH = {"keygen": "age-keygen", "encrypt": "age-encrypt", "decrypt": "age-decrypt"}
 
 
@@ -185,6 +187,18 @@ def main():
         lines.append(f"| {name} floor | " + " | ".join(f"{t:.1f} µs" for t in floors) + " |")
         lines.append(f"| {name} ÷ floor (target ≤ 1.05) | " + " | ".join(
             f"{o / f:.3f} {verdict(o / f <= TARGET_ENGINE)}" for o, f in zip(ours, floors)) + " |")
+    lines += [
+        "", "The C interface, `qv_seal` and `qv_open` through `libquorvaline.so.1`, against the "
+        "same floors:", "",
+        "| operation | 64 B | 65536 B |", "|---|---|---|",
+    ]
+    for name, floor in [("QvSeal", "EncryptFloor"), ("QvOpen", "DecryptFloor")]:
+        ours = [engine[f"BM_{name}/{s}"] for s in C_SIZES]
+        floors = [engine[f"BM_{floor}/{s}"] for s in C_SIZES]
+        label = {"QvSeal": "qv_seal", "QvOpen": "qv_open"}[name]
+        lines.append(f"| `{label}` | " + " | ".join(f"{t:.1f} µs" for t in ours) + " |")
+        lines.append(f"| `{label}` ÷ floor (target ≤ {TARGET_C}) | " + " | ".join(
+            f"{o / f:.3f} {verdict(o / f <= TARGET_C)}" for o, f in zip(ours, floors)) + " |")
     lines += ["", "| primitive or codec | median |", "|---|---|"]
     lines.append(f"| X25519 (`crypto_scalarmult`) | {engine['BM_X25519']:.1f} µs |")
     lines.append(f"| X25519 with the base point | {engine['BM_X25519Base']:.1f} µs |")

@@ -50,7 +50,8 @@ TEST(FormatVectors, CommittedFileIsWhatTheGeneratorMakes) {
 // shared secret from each public key, and the message key opening the cipher
 // output with nothing but the AEAD.
 TEST(FormatVectors, TheKeyScheduleStepsAreTheOnesThatOpenTheMessage) {
-  for (const auto& vector : committedVectors()["seal"]) {
+  const nlohmann::ordered_json vectors = committedVectors();
+  for (const auto& vector : vectors["seal"]) {
     const std::string comment = field(vector, "comment");
     const auto recipient = privateKeyOf(field(vector, "recipient_private"));
     const auto sealed = bytesOf(field(vector, "sealed"));
@@ -75,7 +76,8 @@ TEST(FormatVectors, TheKeyScheduleStepsAreTheOnesThatOpenTheMessage) {
 }
 
 TEST(FormatVectors, SealingToALowOrderKeyFailsAtTheFirstSecret) {
-  for (const auto& vector : committedVectors()["seal_failures"]) {
+  const nlohmann::ordered_json vectors = committedVectors();
+  for (const auto& vector : vectors["seal_failures"]) {
     const auto nonce = bytesOf(field(vector, "nonce"));
     auto sealed = engine::internal::SealWith(
         privateKeyOf(field(vector, "sender_private")),
@@ -92,7 +94,8 @@ TEST(FormatVectors, SealingToALowOrderKeyFailsAtTheFirstSecret) {
 // message's text nor a key's text is unique.
 TEST(FormatVectors, EquivalentEncodingsOpenToTheSamePlaintext) {
   const engine::Engine e;
-  for (const auto& vector : committedVectors()["equivalent"]) {
+  const nlohmann::ordered_json vectors = committedVectors();
+  for (const auto& vector : vectors["equivalent"]) {
     auto opened =
         e.Decrypt(privateKeyOf(field(vector, "recipient_private")),
                   publicKeyOf(field(vector, "sender_public")), bytesOf(field(vector, "sealed")));
