@@ -54,6 +54,10 @@ flags="$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs quorvaline-engine)"
 g++ -o "$work/consumer-pc" "$source/examples/cpp/main.cpp" $flags
 "$work/consumer-pc" | grep -q '^opened: hello from a consumer$' || fail "pkg-config consumer"
 
+cmake -S "$source/tests/clash" -B "$work/clash" -DCMAKE_PREFIX_PATH="$prefix" >"$work/clash.log" 2>&1 ||
+  fail "the CMake package clashes with a consumer's own libsodium: $(cat "$work/clash.log")"
+cmake --build "$work/clash" >/dev/null || fail "the clash consumer did not build"
+
 # The C example, through the CMake package and through pkg-config, strict C99.
 cmake -S "$source/examples/c" -B "$work/c" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/c" >/dev/null || fail "the C example did not build through the CMake package"
