@@ -36,6 +36,13 @@ bool hasCategory(const engine::Error& error, const std::string& category) {
   return false;
 }
 
+// Opens a vector's `sealed` with its `recipient_private` and `sender_public`.
+std::expected<engine::Bytes, engine::Error> openVector(const nlohmann::ordered_json& vector) {
+  return engine::Engine{}.Decrypt(privateKeyOf(field(vector, "recipient_private")),
+                                  publicKeyOf(field(vector, "sender_public")),
+                                  bytesOf(field(vector, "sealed")));
+}
+
 TEST(FormatVectors, CommittedFileIsWhatTheGeneratorMakes) {
   const nlohmann::ordered_json vectors = committedVectors();
   EXPECT_EQ(vectors, makeFormatVectors()) << "run scripts/make-vectors";
@@ -93,12 +100,9 @@ TEST(FormatVectors, SealingToALowOrderKeyFailsAtTheFirstSecret) {
 // Re-encoded one-time keys and sender keys open alike: neither a sealed
 // message's text nor a key's text is unique.
 TEST(FormatVectors, EquivalentEncodingsOpenToTheSamePlaintext) {
-  const engine::Engine e;
   const nlohmann::ordered_json vectors = committedVectors();
   for (const auto& vector : vectors["equivalent"]) {
-    auto opened =
-        e.Decrypt(privateKeyOf(field(vector, "recipient_private")),
-                  publicKeyOf(field(vector, "sender_public")), bytesOf(field(vector, "sealed")));
+    auto opened = openVector(vector);
     ASSERT_TRUE(opened.has_value()) << field(vector, "comment") << ": " << opened.error().Text();
     EXPECT_EQ(engine::HexEncode(*opened), field(vector, "plaintext")) << field(vector, "comment");
   }
@@ -128,12 +132,9 @@ TEST(FormatVectors, InputsSealToTheSealedMessageWhichOpensToThePlaintext) {
 }
 
 TEST(FormatVectors, AlteredOrMisaddressedMessagesFailWithTheirError) {
-  const engine::Engine e;
   const nlohmann::ordered_json vectors = committedVectors();
   for (const auto& vector : vectors["open_failures"]) {
-    auto opened =
-        e.Decrypt(privateKeyOf(field(vector, "recipient_private")),
-                  publicKeyOf(field(vector, "sender_public")), bytesOf(field(vector, "sealed")));
+    auto opened = openVector(vector);
     ASSERT_FALSE(opened.has_value()) << field(vector, "comment");
     EXPECT_TRUE(hasCategory(opened.error(), field(vector, "error")))
         << field(vector, "comment") << ": " << opened.error().Text();
