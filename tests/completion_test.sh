@@ -43,10 +43,14 @@ offeredByBash() {
 
 lines=()
 for c in "${cases[@]}"; do lines+=("${c%|*}"); done
+# Each shell keeps what it would write under its own home in the work folder.
+mkdir -p "$work/home"
+shellEnvironment=(env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+  XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache")
 mkdir "$work/zsh"
 cp "$zshFile" "$work/zsh/_quorvaline"
-zsh -f "$here/completion_zsh.zsh" "$work/zsh" "${lines[@]}" >"$work/zsh.txt"
-fish --no-config -c 'source $argv[1]; for line in $argv[2..-1]
+"${shellEnvironment[@]}" zsh -f "$here/completion_zsh.zsh" "$work/zsh" "${lines[@]}" >"$work/zsh.txt"
+"${shellEnvironment[@]}" fish --no-config -c 'source $argv[1]; for line in $argv[2..-1]
   printf "%s\t%s\n" $line (string join -- " " (complete -C $line | string replace -r -- "\t.*" ""))
 end' "$fishFile" "${lines[@]}" >"$work/fish.txt"
 
