@@ -1,5 +1,5 @@
 // Memory that holds a secret: private keys, shared secrets, and everything
-// derived from them. Internal to the engine and its tests.
+// derived from them. Internal to the engine, its C interface and its tests.
 #pragma once
 
 #include <array>
