@@ -10,12 +10,7 @@
 set -euo pipefail
 build="$1"
 source="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/support.sh"
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null)
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"

@@ -6,7 +6,7 @@
 # Run as root, the test runs both as the user nobody.
 #   protection_test.sh PROGRAM
 set -euo pipefail
-work="$(mktemp -d)"
+source "$(dirname "${BASH_SOURCE[0]}")/support.sh"
 chmod 755 "$work"
 cp "$1" "$work/quorvaline"
 as=()
@@ -20,10 +20,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 # Opened for reading and writing, the FIFO does not block, and keeps a writer
 # so that the programs wait on it.
