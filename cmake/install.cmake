@@ -1,7 +1,8 @@
-# What `cmake --install` puts where, the CMake package and pkg-config file of
-# the engine, and the packages CPack makes: the .deb (`cpack -G DEB`, from a
-# build with -DQUORVALINE_STATIC=OFF) and the release tarball (`cpack -G TGZ`,
-# from the default static build).
+# What `cmake --install` puts where, the CMake package and pkg-config files
+# of the libraries, and the packages CPack makes: the three .deb packages
+# (`cpack -G DEB`, from a build with -DQUORVALINE_STATIC=OFF
+# -DCMAKE_INSTALL_PREFIX=/usr) and the release tarball (`cpack -G TGZ`, from
+# the default static build).
 include(CMakePackageConfigHelpers)
 
 # Debian wants manual pages compressed; man reads them either way. -n keeps

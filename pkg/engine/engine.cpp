@@ -143,7 +143,8 @@ std::expected<void, Error> Engine::EncryptInto(const X25519PrivateKey& senderPri
                                                std::span<const std::uint8_t> plaintext,
                                                std::span<std::uint8_t> sealed) const {
   if (sealed.size() != SealedSize(plaintext.size())) {
-    return std::unexpected(BufferSizeError("sealed message", SealedSize(plaintext.size()), sealed.size()));
+    return std::unexpected(
+        BufferSizeError("sealed message", SealedSize(plaintext.size()), sealed.size()));
   }
   auto ephemeralPriv = DrawPrivateKey();
   if (!ephemeralPriv) {
@@ -159,7 +160,6 @@ std::expected<void, Error> Engine::EncryptInto(const X25519PrivateKey& senderPri
 std::expected<Bytes, Error> Engine::Decrypt(const X25519PrivateKey& recipientPriv,
                                             const X25519PublicKey& senderPub,
                                             std::span<const std::uint8_t> encryptedMsg) const {
-  if (encryptedMsg.size() < kHeaderSize) return std::unexpected(MessageTooShort());
   Bytes plaintext(OpenedSize(encryptedMsg.size()));
   if (auto opened = DecryptInto(recipientPriv, senderPub, encryptedMsg, plaintext); !opened) {
     return std::unexpected(opened.error());
