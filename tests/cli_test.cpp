@@ -131,7 +131,7 @@ TEST(Cli, BadInputsGiveOneLineInTheOrderOfTheChecks) {
       {encrypt(digits63, digits62), 1, "",
        "Invalid sender private key: odd number of hex digits (63)\n"},
       {encrypt(kAlicePriv, digits62), 1, "",
-       "Invalid recipient public key: public key must be 32 bytes, got 31\n"},
+       "Invalid recipient public key: public key must be 64 hexadecimal digits (32 bytes), got 62\n"},
       {encrypt(kAlicePriv, digits63), 1, "",
        "Invalid recipient public key: odd number of hex digits (63)\n"},
       {encrypt(kAlicePriv, "g" + digits62), 1, "",
@@ -141,7 +141,7 @@ TEST(Cli, BadInputsGiveOneLineInTheOrderOfTheChecks) {
       {encrypt(kAlicePriv, kZeros), 1, "",
        "Encryption failed: ecdh ss1 failed: " + kAllZero + "\n"},
       {decrypt(digits62, "x", "x"), 1, "",
-       "Invalid recipient private key: private key must be 32 bytes, got 31\n"},
+       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got 62\n"},
       {decrypt(kBobPriv, "0x" + kAlicePub, "x"), 1, "",
        "Invalid sender public key: invalid hex character 'x' at position 2\n"},
       {decrypt(kBobPriv, kAlicePub, "abc"), 1, "",
@@ -287,9 +287,9 @@ TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
       {encryptArgs("-", kBobPub), kAlicePriv + "\r\r\n", 1,
        "Invalid sender private key: invalid hex character '\\r' at position 65\n"},
       {encryptArgs("-", kBobPub), "", 1,
-       "Invalid sender private key: private key must be 32 bytes, got 0\n"},
+       "Error reading standard input: no private key: standard input is empty\n"},
       {encryptArgs("-", kBobPub), "\n", 1,
-       "Invalid sender private key: private key must be 32 bytes, got 0\n"},
+       "Invalid sender private key: private key must be 64 hexadecimal digits (32 bytes), got 0\n"},
       {encryptArgs("-", kBobPub), std::string("\0\xff", 2), 1,
        "Invalid sender private key: invalid hex character '\\x00' at position 1\n"},
       {encryptArgs("-", kBobPub), "\x1b]0;title\x07", 1,
@@ -299,12 +299,12 @@ TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
       {encryptArgs("-", kBobPub), std::string((64 << 20) + 1, '0'), 1,
        "Error reading standard input: input is larger than 64 MiB\n"},
       {encryptArgs("-", kBobPub), std::string(64 << 20, '0'), 1,
-       "Invalid sender private key: private key must be 32 bytes, got 33554432\n"},
+       "Invalid sender private key: private key must be 64 hexadecimal digits (32 bytes), got 67108864\n"},
       // Read when the value is decoded: the sender's key comes first.
       {encryptArgs("-", "-"), kAlicePriv, 1,
        "Invalid recipient public key: invalid hex character '-' at position 1\n"},
       {decryptArgs("-", kAlicePub, kZeros), kBobPriv.substr(2), 1,
-       "Invalid recipient private key: private key must be 32 bytes, got 31\n"},
+       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got 62\n"},
       {decryptArgs(kBobPriv, "-", "-"), "", 1,
        "Invalid sender public key: invalid hex character '-' at position 1\n"},
       {decryptArgs(kBobPriv, kAlicePub, "-"), "abc\n", 1,
@@ -353,7 +353,7 @@ TEST(CliStdin, ReadsKeyFilesAndSealedLinesAsTheToolWritesThem) {
       {both, "Generated KeyPair:\nPrivate Key: " + kBobPriv + "\n", 1, cutShort},
       {both, "Generated KeyPair:\n" + line, 1, cutShort},
       {both, "\n" + sealed, 1,
-       "Invalid recipient private key: private key must be 32 bytes, got 0\n"},
+       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got 0\n"},
       {both, kAlicePriv + "\n" + sealed, 1, "Decryption failed: " + kAuthFailure + "\n"},
       {both, kBobPriv + "\n" + sealed + "\n\n", 1,
        "Invalid ciphertext hex: invalid hex character '\\n' at position " +
@@ -399,13 +399,96 @@ TEST(CliStdin, KeygenOutputAndEncryptOutputPipeIntoTheNextRun) {
 }
 
 TEST(CliStdin, KeysAndSealedMessagesFromStandardInputOpen) {
-  const std::string sealed = sealedFrom(run(encryptArgs("-", kBobPub, "-"), kAlicePriv + "\r\n"));
-  EXPECT_EQ(sealed.size(), 144u + 2u);  // "-" as a message is one byte
+  const std::string sealed = sealedFrom(run(encryptArgs("-", kBobPub, "m"), kAlicePriv + "\r\n"));
   const ProcessResult fromKey = run(decryptArgs("-", kAlicePub, sealed), kBobPriv + "\n");
   EXPECT_EQ(fromKey.status, 0) << fromKey.err;
-  EXPECT_EQ(fromKey.out, "Plaintext: -\n");
+  EXPECT_EQ(fromKey.out, "Plaintext: m\n");
   const ProcessResult fromSealed = run(decryptArgs(kBobPriv, kAlicePub, "-"), sealed);
-  EXPECT_EQ(fromSealed.out, "Plaintext: -\n");
+  EXPECT_EQ(fromSealed.out, "Plaintext: m\n");
+}
+
+// What a sealed text, as encrypt wrote it, opens to with Bob's key from Alice.
+std::string openedFromAlice(const ProcessResult& encrypted) {
+  const auto plaintext =
+      engine::Engine{}.Decrypt(privateKeyOf(kBobPriv), publicKeyOf(kAlicePub),
+                               bytesOf(sealedFrom(encrypted)));
+  EXPECT_TRUE(plaintext.has_value()) << plaintext.error().Text();
+  return plaintext ? std::string(plaintext->begin(), plaintext->end()) : "";
+}
+
+// "-msg -" takes the message from standard input byte for byte, after the
+// key's lines when the key comes from there too.
+TEST(CliStdin, MessageFromStandardInputIsSealedByteForByte) {
+  const std::string nul("a\0b", 3);
+  const std::string aliceFile = "Generated KeyPair:\nPrivate Key: " + kAlicePriv +
+                                "\nPublic Key:  " + kAlicePub + "\n";
+  struct Case {
+    std::string senderPriv;
+    std::string input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {kAlicePriv, "hello\n\n", "hello\n\n"},
+      {kAlicePriv, nul + "\r\n\r", nul + "\r\n\r"},
+      {kAlicePriv, "-", "-"},
+      {kAlicePriv, "\xff\xfe\x1b[2J", "\xff\xfe\x1b[2J"},
+      {"-", kAlicePriv + "\nsee you\n", "see you\n"},
+      {"-", kAlicePriv + "\r\n\n", "\n"},
+      {"-", aliceFile + "after the key file", "after the key file"},
+      {"-", aliceFile + nul, nul},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult sealed = run(encryptArgs(c.senderPriv, kBobPub, "-"), c.input);
+    EXPECT_EQ(sealed.err, "") << c.input;
+    EXPECT_EQ(openedFromAlice(sealed), c.message) << c.input;
+  }
+}
+
+TEST(CliStdin, MessageFromStandardInputFailsWithOneLine) {
+  const std::string reading = "Error reading standard input: ";
+  const StdinCase cases[] = {
+      {encryptArgs(kAlicePriv, kBobPub, "-"), "", 1,
+       reading + "no message to seal: standard input is empty\n"},
+      {encryptArgs(kAlicePriv, kBobPub, "-"), std::nullopt, 1,
+       reading + "Bad file descriptor\n"},
+      {encryptArgs("-", kBobPub, "-"), "", 1,
+       reading + "no private key: standard input is empty\n"},
+      {encryptArgs("-", kBobPub, "-"), kAlicePriv, 1,
+       reading + "no line ending after the private key: put the message on the next line\n"},
+      {encryptArgs("-", kBobPub, "-"), kAlicePriv + "\r\n", 1,
+       reading + "no message after the private key: put it on the next line\n"},
+      {encryptArgs("-", kBobPub, "-"), "Generated KeyPair:\nPrivate Key: " + kAlicePriv, 1,
+       reading + "the key block is cut short: keygen writes three lines, \"Generated "
+                 "KeyPair:\", \"Private Key: \" and \"Public Key:  \"\n"},
+      // Both keys are checked before the message is read.
+      {encryptArgs(kAlicePriv, "00", "-"), "", 1,
+       "Invalid recipient public key: public key must be 64 hexadecimal digits (32 bytes), "
+       "got 2\n"},
+      {encryptArgs("-", kBobPub, "-"), "zz\nmessage", 1,
+       "Invalid sender private key: invalid hex character 'z' at position 1\n"},
+      {encryptArgs(kAlicePriv, kBobPub, "-"), std::string((64 << 20) + 1, 'm'), 1,
+       reading + "the message is larger than 64 MiB\n"},
+  };
+  for (const StdinCase& c : cases) {
+    const ProcessResult result = run(c.args, c.input);
+    EXPECT_EQ(result.status, c.status) << argsText(c.args);
+    EXPECT_EQ(result.out, "") << argsText(c.args);
+    EXPECT_EQ(result.err, c.err) << argsText(c.args);
+  }
+}
+
+// The largest message encrypt seals from standard input opens from standard
+// input, its sealed text over 128 MiB.
+TEST(CliStdin, LargestMessageSealedFromStandardInputOpensFromStandardInput) {
+  std::string message(std::size_t{64} << 20, 'x');
+  for (std::size_t i = 0; i < message.size(); i += 4099) message[i] = static_cast<char>(i);
+  const ProcessResult sealed = run(encryptArgs(kAlicePriv, kBobPub, "-"), message);
+  ASSERT_EQ(sealed.status, 0) << sealed.err;
+  const ProcessResult opened =
+      run(decryptArgs("-", kAlicePub, "-"), kBobPriv + "\r\n" + sealed.out.substr(0, sealed.out.size() - 1) + "\r\n");
+  EXPECT_EQ(opened.status, 0) << opened.err;
+  EXPECT_EQ(opened.out.size(), 12 + message.size());
+  EXPECT_TRUE(opened.out == "Plaintext: " + message + "\n");
 }
 
 // The sealed text of a message this long is over the system's limit for one

@@ -103,9 +103,11 @@ struct BadKeyTextCase {
 TEST_F(EngineTest, BadKeyTextsFailWithTheDecoderOrSizeErrorAndNoWordsAdded) {
   const std::string digits(kAlicePub);
   const BadKeyTextCase cases[] = {
-      {"", ErrorCode::kInvalidSize, "KEY must be 32 bytes, got 0"},
-      {digits.substr(0, 62), ErrorCode::kInvalidSize, "KEY must be 32 bytes, got 31"},
-      {digits + "00", ErrorCode::kInvalidSize, "KEY must be 32 bytes, got 33"},
+      {"", ErrorCode::kInvalidSize, "KEY must be 64 hexadecimal digits (32 bytes), got 0"},
+      {digits.substr(0, 62), ErrorCode::kInvalidSize,
+       "KEY must be 64 hexadecimal digits (32 bytes), got 62"},
+      {digits + "00", ErrorCode::kInvalidSize,
+       "KEY must be 64 hexadecimal digits (32 bytes), got 66"},
       {digits.substr(0, 63), ErrorCode::kInvalidHex, "odd number of hex digits (63)"},
       {"0x" + digits.substr(0, 62), ErrorCode::kInvalidHex,
        "invalid hex character 'x' at position 2"},

@@ -1,5 +1,5 @@
-// The three commands. Each handler returns only when its command succeeded;
-// on any failure it writes its line to standard error and ends the process.
+// The three commands. Each handler writes its result, or the lines of its
+// failure, and gives the exit status for main to end the process with.
 #pragma once
 
 #include <span>
@@ -7,6 +7,6 @@
 
 #include "engine.hpp"
 
-void handleKeygen(const engine::Engine& e);
-void handleEncrypt(const engine::Engine& e, std::span<const std::string_view> args);
-void handleDecrypt(const engine::Engine& e, std::span<const std::string_view> args);
+int handleKeygen(const engine::Engine& e);
+int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> args);
+int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> args);

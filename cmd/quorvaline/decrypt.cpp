@@ -1,29 +1,69 @@
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "commands.hpp"
 #include "hex.hpp"
 #include "io.hpp"
+#include "memory.hpp"
+#include "stdin.hpp"
 #include "support.hpp"
 #include "terminal.hpp"
 
 namespace {
 
-// "Plaintext: " and the plaintext, byte for byte; to a terminal, with the
-// bytes it would act on escaped, and a line on standard error saying so.
-void writePlaintext(const engine::Bytes& plaintext) {
-  std::string_view text(reinterpret_cast<const char*>(plaintext.data()), plaintext.size());
-  bool escaped = false;
-  std::string shown;
-  if (isTerminal(STDOUT_FILENO)) {
-    shown = escapeForTerminal(text, escaped);
-    text = shown;
+// The text of the largest sealed message encrypt writes: "Ciphertext: ", the
+// digits of a 64 MiB message sealed, and "\r\n".
+constexpr std::size_t kLargestSealed = engine::Engine::SealedSize(std::size_t{64} << 20);
+constexpr std::size_t kSealedTextLimit = 12 + 2 * kLargestSealed + 2;
+
+// A sealed message decoded from its text into a region, where it is opened
+// in place. The decoding's outcome waits to be reported in its turn.
+struct SealedMessage {
+  Region region;
+  std::expected<std::size_t, engine::Error> decoded;
+};
+
+SealedMessage sealedOfValue(std::string_view text) {
+  Region region = Region::Reserve(text.size() / 2 + 1);
+  engine::HexPieceDecoder decoder({region.data(), region.capacity()});
+  decoder.Feed(text);
+  region.used(decoder.Written());
+  return {std::move(region), decoder.Finish()};
+}
+
+// Standard input decoded as it is read, less a leading "Ciphertext: " and
+// one trailing newline, so that its text is never held whole.
+std::expected<SealedMessage, std::string> sealedOfInput(StandardInput& input) {
+  Region region = Region::Reserve(kSealedTextLimit / 2 + 1);
+  engine::HexPieceDecoder decoder({region.data(), region.capacity()});
+  SealedTextFraming framing;
+  const auto decode = [&decoder](std::string_view text) { decoder.Feed(text); };
+  auto read = input.readPieces(kSealedTextLimit,
+                               "input is longer than the text of a sealed 64 MiB message",
+                               [&](std::string_view piece) { framing.feed(piece, decode); });
+  framing.finish(decode);
+  region.used(decoder.Written());
+  if (!read) return std::unexpected(read.error());
+  return SealedMessage{std::move(region), decoder.Finish()};
+}
+
+// "Plaintext: ", the plaintext byte for byte and a newline; to a terminal,
+// with the bytes it would act on escaped, and a line on standard error saying
+// so.
+void writePlaintext(std::span<const std::uint8_t> plaintext) {
+  const std::string_view text(reinterpret_cast<const char*>(plaintext.data()), plaintext.size());
+  if (!isTerminal(STDOUT_FILENO)) {
+    writeOut("Plaintext: ");
+    writeOut(text);
+    writeOut("\n");
+    return;
   }
-  std::string line = "Plaintext: ";
-  line += text;
-  line += '\n';
-  writeOut(line);
+  SecretText shown("Plaintext: ");
+  const bool escaped = appendEscapedForTerminal(text, shown);
+  shown.push_back('\n');
+  writeOut(shown.view());
   if (escaped) {
     writeErr(
         "Note: bytes of the plaintext that a terminal would act on are shown as \\xHH; "
@@ -33,37 +73,63 @@ void writePlaintext(const engine::Bytes& plaintext) {
 
 }  // namespace
 
-void handleDecrypt(const engine::Engine& e, std::span<const std::string_view> args) {
+int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> args) {
   OptionSet decryptCmd("decrypt", {
                                       {"recipient-priv", "Recipient's Private Key (Hex)"},
                                       {"sender-pub", "Sender's Public Key (Hex)"},
                                       {"ciphertext", "Ciphertext (Hex)"},
                                   });
-  parseOrExit(decryptCmd, args);
-  const std::string& recipientPrivHex = decryptCmd.value("recipient-priv");
-  const std::string& senderPubHex = decryptCmd.value("sender-pub");
-  const std::string& ciphertextHex = decryptCmd.value("ciphertext");
+  if (auto status = parseOptions(decryptCmd, args)) return *status;
+  const std::string_view recipientPrivHex = decryptCmd.value("recipient-priv");
+  const std::string_view senderPubHex = decryptCmd.value("sender-pub");
+  const std::string_view ciphertextHex = decryptCmd.value("ciphertext");
   if (recipientPrivHex.empty() || senderPubHex.empty() || ciphertextHex.empty()) {
-    exitWithListing(decryptCmd);
+    return failWithListing(decryptCmd);
   }
 
   // Standard input is read when a value is needed, in the order the values
-  // are checked, unless it holds both the key and the sealed message.
-  constexpr std::string_view prompt = "Recipient's private key: ";
-  KeyAndSealed fromStandardInput;
-  const bool bothFromStandardInput = recipientPrivHex == "-" && ciphertextHex == "-";
-  if (bothFromStandardInput) fromStandardInput = privateKeyAndSealedText(prompt);
+  // are checked, unless it holds both the key and the sealed message: then
+  // all of it is read first.
+  StandardInput input;
+  const bool bothFromInput = recipientPrivHex == "-" && ciphertextHex == "-";
+  constexpr std::string_view kNoSealed =
+      "no sealed message after the private key: put it on the next line";
+  constexpr AfterKey sealedAfterKey{kNoSealed, kNoSealed};
+  auto recipientPrivText = privateKeyText(recipientPrivHex, input, "Recipient's private key: ",
+                                          bothFromInput ? &sealedAfterKey : nullptr);
+  if (!recipientPrivText) return failReading(recipientPrivText.error());
+  std::optional<SealedMessage> sealed;
+  if (bothFromInput) {
+    if (isTerminal(STDIN_FILENO)) writeErr("Sealed message (end with Ctrl-D): ");
+    auto read = sealedOfInput(input);
+    if (!read) return failReading(read.error());
+    sealed.emplace(std::move(*read));
+  }
 
-  auto recipientPriv = e.DecodePrivateKey(
-      bothFromStandardInput ? fromStandardInput.keyText : privateKeyText(recipientPrivHex, prompt));
-  if (!recipientPriv) failWith("Invalid recipient private key", recipientPriv.error());
+  auto recipientPriv = e.DecodePrivateKey(recipientPrivText->view());
+  *recipientPrivText = SecretText();
+  if (!recipientPriv) return failWith("Invalid recipient private key", recipientPriv.error());
   auto senderPub = e.DecodePublicKey(senderPubHex);
-  if (!senderPub) failWith("Invalid sender public key", senderPub.error());
-  auto ciphertextBytes = engine::HexDecode(bothFromStandardInput ? fromStandardInput.sealedText
-                                                                 : sealedText(ciphertextHex));
-  if (!ciphertextBytes) failWith("Invalid ciphertext hex", ciphertextBytes.error());
+  if (!senderPub) return failWith("Invalid sender public key", senderPub.error());
+  if (!sealed) {
+    if (ciphertextHex != "-") {
+      sealed.emplace(sealedOfValue(ciphertextHex));
+    } else if (auto read = sealedOfInput(input)) {
+      sealed.emplace(std::move(*read));
+    } else {
+      return failReading(read.error());
+    }
+  }
+  if (!sealed->decoded) return failWith("Invalid ciphertext hex", sealed->decoded.error());
 
-  auto plaintext = e.Decrypt(*recipientPriv, *senderPub, *ciphertextBytes);
-  if (!plaintext) failWith("Decryption failed", plaintext.error());
-  writePlaintext(*plaintext);
+  // Opened in place: the plaintext takes the place of its ciphertext.
+  const std::span<std::uint8_t> message(sealed->region.data(), *sealed->decoded);
+  const std::span<std::uint8_t> plaintext =
+      message.size() < engine::kHeaderSize
+          ? std::span<std::uint8_t>()
+          : message.subspan(engine::kHeaderSize, engine::Engine::OpenedSize(message.size()));
+  auto opened = e.DecryptInto(*recipientPriv, *senderPub, message, plaintext);
+  if (!opened) return failWith("Decryption failed", opened.error());
+  writePlaintext(plaintext);
+  return 0;
 }

@@ -1,37 +1,90 @@
+#include <unistd.h>
+
+#include <cstring>
 #include <string>
 
 #include "commands.hpp"
-#include "hex.hpp"
 #include "io.hpp"
+#include "memory.hpp"
+#include "stdin.hpp"
 #include "support.hpp"
+#include "terminal.hpp"
 
-void handleEncrypt(const engine::Engine& e, std::span<const std::string_view> args) {
+namespace {
+
+constexpr std::size_t kMessageLimit = std::size_t{64} << 20;
+
+// The message at engine::kHeaderSize in a region with room for its sealed
+// message around it, so that it is sealed where it lies.
+struct MessageToSeal {
+  Region region;
+  std::size_t size;
+};
+
+MessageToSeal messageOfValue(std::string_view value) {
+  Region region = Region::Reserve(engine::Engine::SealedSize(value.size()));
+  std::memcpy(region.data() + engine::kHeaderSize, value.data(), value.size());
+  return {std::move(region), value.size()};
+}
+
+// The rest of standard input, read straight into its place; at a terminal,
+// typed after a prompt, to the end of input.
+std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input,
+                                                         bool afterKey) {
+  if (isTerminal(STDIN_FILENO)) writeErr("Message (end with Ctrl-D): ");
+  Region region = Region::Reserve(engine::Engine::SealedSize(kMessageLimit + 1));
+  auto size = input.readInto({region.data() + engine::kHeaderSize, kMessageLimit + 1},
+                             kMessageLimit, "the message is larger than 64 MiB");
+  region.used(size ? engine::kHeaderSize + *size : region.capacity());
+  if (!size) return std::unexpected(size.error());
+  if (*size == 0) {
+    return std::unexpected(std::string(afterKey ? "no message after the private key"
+                                                : "no message to seal: standard input is empty"));
+  }
+  return MessageToSeal{std::move(region), *size};
+}
+
+}  // namespace
+
+int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> args) {
   OptionSet encryptCmd("encrypt", {
                                       {"sender-priv", "Sender's Private Key (Hex)"},
                                       {"recipient-pub", "Recipient's Public Key (Hex)"},
                                       {"msg", "Message to encrypt"},
                                   });
-  parseOrExit(encryptCmd, args);
-  const std::string& senderPrivHex = encryptCmd.value("sender-priv");
-  const std::string& recipientPubHex = encryptCmd.value("recipient-pub");
-  const std::string& message = encryptCmd.value("msg");
+  if (auto status = parseOptions(encryptCmd, args)) return *status;
+  const std::string_view senderPrivHex = encryptCmd.value("sender-priv");
+  const std::string_view recipientPubHex = encryptCmd.value("recipient-pub");
+  const std::string_view message = encryptCmd.value("msg");
   if (senderPrivHex.empty() || recipientPubHex.empty() || message.empty()) {
-    exitWithListing(encryptCmd);
+    return failWithListing(encryptCmd);
   }
 
-  auto senderPriv = e.DecodePrivateKey(privateKeyText(senderPrivHex, "Sender's private key: "));
-  if (!senderPriv) failWith("Invalid sender private key", senderPriv.error());
+  // Standard input is read when a value is needed, in the order the values
+  // are checked; with the key and the message both on it, the key comes first.
+  StandardInput input;
+  const bool messageFromInput = message == "-";
+  constexpr AfterKey messageAfterKey{
+      "no line ending after the private key: put the message on the next line",
+      "no message after the private key: put it on the next line"};
+  auto senderPrivText = privateKeyText(senderPrivHex, input, "Sender's private key: ",
+                                       messageFromInput ? &messageAfterKey : nullptr);
+  if (!senderPrivText) return failReading(senderPrivText.error());
+  auto senderPriv = e.DecodePrivateKey(senderPrivText->view());
+  *senderPrivText = SecretText();
+  if (!senderPriv) return failWith("Invalid sender private key", senderPriv.error());
   auto recipientPub = e.DecodePublicKey(recipientPubHex);
-  if (!recipientPub) failWith("Invalid recipient public key", recipientPub.error());
+  if (!recipientPub) return failWith("Invalid recipient public key", recipientPub.error());
 
-  const std::span<const std::uint8_t> messageBytes(
-      reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
-  auto ciphertext = e.Encrypt(*senderPriv, *recipientPub, messageBytes);
-  if (!ciphertext) failWith("Encryption failed", ciphertext.error());
-
-  constexpr std::string_view prefix = "Ciphertext: ";
-  std::string line(prefix.size() + 2 * ciphertext->size() + 1, '\n');
-  line.replace(0, prefix.size(), prefix);
-  engine::HexEncodeTo(*ciphertext, line.data() + prefix.size());
-  writeOut(line);
+  auto toSeal = messageFromInput ? messageOfInput(input, senderPrivHex == "-")
+                                 : messageOfValue(message);
+  if (!toSeal) return failReading(toSeal.error());
+  const std::span<std::uint8_t> sealed(toSeal->region.data(),
+                                       engine::Engine::SealedSize(toSeal->size));
+  toSeal->region.used(sealed.size());
+  auto done = e.EncryptInto(*senderPriv, *recipientPub,
+                            sealed.subspan(engine::kHeaderSize, toSeal->size), sealed);
+  if (!done) return failWith("Encryption failed", done.error());
+  writeOutHexLine("Ciphertext: ", sealed);
+  return 0;
 }

@@ -1,5 +1,6 @@
 #include "input.hpp"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -7,7 +8,6 @@ namespace {
 constexpr std::string_view kKeygenHeader = "Generated KeyPair:";
 constexpr std::string_view kPrivateKeyPrefix = "Private Key: ";
 constexpr std::string_view kPublicKeyPrefix = "Public Key:  ";
-constexpr std::string_view kSealedPrefix = "Ciphertext: ";
 
 struct Line {
   std::string_view text;  // without its "\n" or "\r\n"
@@ -58,28 +58,19 @@ std::string_view privateKeyTextOf(std::string_view input) {
   return withoutTrailingNewline(input);
 }
 
-std::string_view sealedTextOf(std::string_view input) {
-  std::string_view text = withoutTrailingNewline(input);
-  if (text.starts_with(kSealedPrefix)) text.remove_prefix(kSealedPrefix.size());
-  return text;
-}
-
-std::expected<KeyAndSealedText, std::string> splitKeyAndSealed(std::string_view input) {
+KeyLines keyLinesOf(std::string_view input, bool atEnd) {
   std::string_view rest = input;
-  std::string_view keyText;
-  if (std::string_view first = rest; takeLine(first).text == kKeygenHeader) {
-    auto key = takeKeygenLines(rest);
-    if (!key) {
-      return std::unexpected(
-          "the key block is cut short: keygen writes three lines, \"Generated KeyPair:\", "
-          "\"Private Key: \" and \"Public Key:  \"");
-    }
-    keyText = *key;
-  } else {
-    keyText = takeLine(rest).text;
+  const Line first = takeLine(rest);
+  if (!first.ended && !atEnd) return {KeyLines::Outcome::kNeedMore, {}, 0, false};
+  if (first.text != kKeygenHeader) {
+    return {KeyLines::Outcome::kComplete, first.text, input.size() - rest.size(), first.ended};
   }
-  if (rest.empty()) {
-    return std::unexpected("no sealed message after the private key: put it on the next line");
+  if (!atEnd && std::count(input.begin(), input.end(), '\n') < 3) {
+    return {KeyLines::Outcome::kNeedMore, {}, 0, false};
   }
-  return KeyAndSealedText{keyText, sealedTextOf(rest)};
+  rest = input;
+  const auto key = takeKeygenLines(rest);
+  if (!key) return {KeyLines::Outcome::kCutShort, {}, 0, false};
+  return {KeyLines::Outcome::kComplete, *key, input.size() - rest.size(),
+          input.substr(0, input.size() - rest.size()).ends_with('\n')};
 }

@@ -1,9 +1,11 @@
-// What standard input may hold: a private key, a sealed message, or both,
-// each as the tool itself writes them, so that one run's output is the next
-// run's input.
+// What standard input may hold: a private key, a sealed message, a message,
+// or a private key followed by either, each as the tool itself writes them,
+// so that one run's output is the next run's input. Only parsing: reading is
+// StandardInput's.
 #pragma once
 
-#include <expected>
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,19 +15,77 @@
 // "\r\n".
 std::string_view privateKeyTextOf(std::string_view input);
 
-// The sealed message text of what encrypt writes: `input` less one trailing
-// newline and a leading "Ciphertext: ".
-std::string_view sealedTextOf(std::string_view input);
-
-struct KeyAndSealedText {
+// The private key at the start of input that holds a key and then something
+// else: the first line or, when that line is "Generated KeyPair:", the
+// private key of the three lines keygen writes. Lines end in "\n" or "\r\n".
+struct KeyLines {
+  enum class Outcome {
+    kComplete,  // keyText and length are set
+    kNeedMore,  // the key's lines may go on past what has been read so far
+    kCutShort,  // "Generated KeyPair:" without the two lines that follow it
+  };
+  Outcome outcome;
   std::string_view keyText;
-  std::string_view sealedText;
+  std::size_t length = 0;  // the bytes the key's lines take, line endings included
+  bool ended = false;      // whether a line ending follows the key
 };
+// `atEnd` says that `input` is all there is.
+KeyLines keyLinesOf(std::string_view input, bool atEnd);
 
-// Splits input that holds a private key and then a sealed message. The key
-// is the first line or, when that line is "Generated KeyPair:", the private
-// key of the three lines keygen writes; everything after it is the sealed
-// message, read as sealedTextOf reads it. Lines end in "\n" or "\r\n". Fails,
-// with the reason, when nothing follows the key or the three lines are cut
-// short.
-std::expected<KeyAndSealedText, std::string> splitKeyAndSealed(std::string_view input);
+// A sealed message text as standard input holds it, arriving in pieces: it
+// passes on the text less a leading "Ciphertext: " and one trailing newline,
+// holding back the few bytes that may yet turn out to be either.
+class SealedTextFraming {
+ public:
+  // Passes what is known of the text so far to `sink`, a callable taking a
+  // std::string_view, in order.
+  template <typename Sink>
+  void feed(std::string_view piece, Sink&& sink) {
+    if (piece.size() >= kHeld) {
+      pass(tail_, sink);
+      pass(piece.substr(0, piece.size() - kHeld), sink);
+      tail_.assign(piece.substr(piece.size() - kHeld));
+      return;
+    }
+    tail_ += piece;
+    if (tail_.size() > kHeld) {
+      const std::string released = tail_.substr(0, tail_.size() - kHeld);
+      tail_.erase(0, released.size());
+      pass(released, sink);
+    }
+  }
+
+  // Passes the rest, once the input has ended.
+  template <typename Sink>
+  void finish(Sink&& sink) {
+    std::string_view last = tail_;
+    if (last.ends_with("\r\n")) {
+      last.remove_suffix(2);
+    } else if (last.ends_with('\n')) {
+      last.remove_suffix(1);
+    }
+    pass(last, sink);
+    if (!decided_ && !head_.empty()) sink(std::string_view(head_));
+  }
+
+ private:
+  static constexpr std::size_t kHeld = 2;  // "\r\n"
+  static constexpr std::string_view kPrefix = "Ciphertext: ";
+
+  template <typename Sink>
+  void pass(std::string_view text, Sink& sink) {
+    if (!decided_) {
+      const std::size_t taken = std::min(kPrefix.size() - head_.size(), text.size());
+      head_ += text.substr(0, taken);
+      text.remove_prefix(taken);
+      if (head_.size() < kPrefix.size()) return;
+      decided_ = true;
+      if (head_ != kPrefix) sink(std::string_view(head_));
+    }
+    if (!text.empty()) sink(text);
+  }
+
+  std::string head_;  // the first bytes, until they tell whether the prefix is there
+  std::string tail_;  // the last bytes passed in
+  bool decided_ = false;
+};

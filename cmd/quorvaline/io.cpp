@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+
+#include "hex.hpp"
 
 namespace {
 
@@ -35,29 +37,28 @@ void writeOut(std::string_view text) {
   if (firstOutputError == 0) firstOutputError = error;
 }
 
-void writeErr(std::string_view text) { writeAll(STDERR_FILENO, text); }
-
-void exitWith(int status) {
-  if (firstOutputError != 0) {
-    writeErr("Error writing output: " + std::string(std::strerror(firstOutputError)) + "\n");
-    status = 1;
-  }
-  std::exit(status);
+void writeOutHexLine(std::string_view prefix, std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kBytesAPiece = std::size_t{512} << 10;
+  const std::size_t pieceBytes = std::min(bytes.size(), kBytesAPiece);
+  const std::size_t capacity = prefix.size() + 2 * pieceBytes + 1;
+  const auto text = std::make_unique<char[]>(capacity);
+  std::memcpy(text.get(), prefix.data(), prefix.size());
+  std::size_t size = prefix.size();
+  do {
+    const auto piece = bytes.first(std::min(bytes.size(), kBytesAPiece));
+    engine::HexEncodeTo(piece, text.get() + size);
+    size += 2 * piece.size();
+    bytes = bytes.subspan(piece.size());
+    if (bytes.empty()) text[size++] = '\n';
+    writeOut({text.get(), size});
+    size = 0;
+  } while (!bytes.empty() && firstOutputError == 0);
 }
 
-std::expected<std::string, std::string> readStandardInput() {
-  std::string data;
-  char buffer[65536];
-  // Reading one byte past the limit tells "exactly at the limit" from "over".
-  while (data.size() <= kStandardInputLimit) {
-    const std::size_t wanted = std::min(sizeof buffer, kStandardInputLimit + 1 - data.size());
-    const ssize_t got = read(STDIN_FILENO, buffer, wanted);
-    if (got == 0) return data;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(std::string(std::strerror(errno)));
-    }
-    data.append(buffer, static_cast<std::size_t>(got));
-  }
-  return std::unexpected(std::string("input is larger than 64 MiB"));
+void writeErr(std::string_view text) { writeAll(STDERR_FILENO, text); }
+
+int finalStatus(int status) {
+  if (firstOutputError == 0) return status;
+  writeErr("Error writing output: " + std::string(std::strerror(firstOutputError)) + "\n");
+  return 1;
 }

@@ -2,23 +2,23 @@
 // these; the engine never writes.
 #pragma once
 
-#include <expected>
-#include <string>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 // Writes to standard output, byte for byte (NUL bytes included), at once. A
 // failed write is remembered and reported when the process ends.
 void writeOut(std::string_view text);
 
+// Writes `prefix`, `bytes` as lower-case hexadecimal, and a newline to
+// standard output, encoding a piece at a time so that the text is never held
+// whole.
+void writeOutHexLine(std::string_view prefix, std::span<const std::uint8_t> bytes);
+
 // Writes to standard error.
 void writeErr(std::string_view text);
 
-// Ends the process with `status`. When anything written to standard output
-// was lost, it says so on standard error and ends with status 1 instead, so
-// that a failure is never reported as success.
-[[noreturn]] void exitWith(int status);
-
-// Reads standard input to its end. Fails, with the reason as its text, on a
-// read error or when there are more than kStandardInputLimit bytes.
-inline constexpr std::size_t kStandardInputLimit = std::size_t{64} << 20;
-std::expected<std::string, std::string> readStandardInput();
+// The status the process ends with, given the command's: when anything
+// written to standard output was lost, it says so on standard error and
+// gives 1 instead, so that a failure is never reported as success.
+int finalStatus(int status);

@@ -1,10 +1,18 @@
 #include "commands.hpp"
+#include "hex.hpp"
 #include "io.hpp"
+#include "memory.hpp"
 #include "support.hpp"
 
-void handleKeygen(const engine::Engine& e) {
+int handleKeygen(const engine::Engine& e) {
   auto kp = e.GenerateKeyPair();
-  if (!kp) failWith("Error generating keys", kp.error());
-  writeOut("Generated KeyPair:\nPrivate Key: " + kp->EncodePrivateKey() +
-           "\nPublic Key:  " + kp->EncodePublicKey() + "\n");
+  if (!kp) return failWith("Error generating keys", kp.error());
+  // The private key text is written from memory that is wiped afterwards.
+  SecretText text("Generated KeyPair:\nPrivate Key: ");
+  text.reserve(text.size() + 2 * engine::kKeySize + 1);
+  engine::HexEncodeTo(kp->PrivateKey.Bytes(), text.end());
+  text.grew(2 * engine::kKeySize);
+  text.append("\nPublic Key:  " + kp->EncodePublicKey() + "\n");
+  writeOut(text.view());
+  return 0;
 }

@@ -4,7 +4,9 @@
 // command. Results, the usage summary and the unknown-command line go to
 // standard output; error lines and option listings go to standard error. The
 // exit status is 0 on success, 1 on a failure and 2 when a command's options
-// cannot be parsed.
+// cannot be parsed. The process ends only by returning from main, so that
+// everything that held a secret has been wiped by then.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,28 +25,34 @@ void printUsage() {
       "  quorvaline decrypt -recipient-priv <key> -sender-pub <key> -ciphertext <hex>\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  protectProcessMemory();
+int run(int argc, char** argv) {
   if (argc < 2) {
     printUsage();
-    exitWith(1);
+    return 1;
   }
   const std::string_view command = argv[1];
   const engine::Engine e;
   const std::vector<std::string_view> args(argv + 2, argv + argc);
 
-  if (command == "keygen") {
-    handleKeygen(e);
-  } else if (command == "encrypt") {
-    handleEncrypt(e, args);
-  } else if (command == "decrypt") {
-    handleDecrypt(e, args);
-  } else {
-    writeOut("Unknown command: " + std::string(command) + "\n");
-    printUsage();
-    exitWith(1);
+  if (command == "keygen") return handleKeygen(e);
+  if (command == "encrypt") return handleEncrypt(e, args);
+  if (command == "decrypt") return handleDecrypt(e, args);
+  writeOut("Unknown command: " + std::string(command) + "\n");
+  printUsage();
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  protectProcessMemory();
+  int status;
+  // Running out of memory unwinds to here, wiping on the way.
+  try {
+    status = run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    writeErr("Error: out of memory\n");
+    status = 1;
   }
-  exitWith(0);
+  return finalStatus(status);
 }

@@ -20,7 +20,7 @@ std::size_t OptionSet::indexOf(std::string_view name) const {
   return static_cast<std::size_t>(it - options_.begin());
 }
 
-const std::string& OptionSet::value(std::string_view name) const {
+std::string_view OptionSet::value(std::string_view name) const {
   const std::size_t index = indexOf(name);
   // Asking for an option that was never defined is a fault in the program,
   // not in its input: stop rather than read past the options.
@@ -55,7 +55,7 @@ ParseResult OptionSet::parse(std::span<const std::string_view> args) {
       if (i == args.size()) return parseError("flag needs an argument: -" + std::string(name));
       value = args[i++];
     }
-    options_[index].value.assign(value);
+    options_[index].value = value;
   }
   return {ParseOutcome::kParsed, {}};
 }

@@ -33,9 +33,10 @@ class OptionSet {
 
   ParseResult parse(std::span<const std::string_view> args);
 
-  // The value of a defined option: its last value given, or empty. A name
-  // that was not defined is a fault in the program and aborts it.
-  const std::string& value(std::string_view name) const;
+  // The value of a defined option: its last value given, or empty. It lies
+  // in the arguments given to parse, which must outlive it. A name that was
+  // not defined is a fault in the program and aborts it.
+  std::string_view value(std::string_view name) const;
 
   // "Usage of NAME:" and then each option, sorted by name.
   std::string listing() const;
@@ -43,7 +44,7 @@ class OptionSet {
  private:
   struct Option {
     OptionDefinition definition;
-    std::string value;
+    std::string_view value;
   };
 
   // The index of the option named `name`, or options_.size() when none is.

@@ -8,70 +8,69 @@
 #include "io.hpp"
 #include "terminal.hpp"
 
-void parseOrExit(OptionSet& options, std::span<const std::string_view> args) {
+std::optional<int> parseOptions(OptionSet& options, std::span<const std::string_view> args) {
   ParseResult result = options.parse(args);
   switch (result.outcome) {
     case ParseOutcome::kParsed:
-      return;
+      return std::nullopt;
     case ParseOutcome::kHelp:
       writeErr(options.listing());
-      exitWith(0);
+      return 0;
     case ParseOutcome::kError:
       writeErr(result.message + "\n" + options.listing());
-      exitWith(2);
+      return 2;
   }
+  return 2;
 }
 
-void exitWithListing(const OptionSet& options) {
+int failWithListing(const OptionSet& options) {
   writeErr(options.listing());
-  exitWith(1);
+  return 1;
 }
 
-void failWith(std::string_view words, const engine::Error& error) {
+int failWith(std::string_view words, const engine::Error& error) {
   writeErr(std::string(words) + ": " + error.Text() + "\n");
-  exitWith(1);
+  return 1;
+}
+
+int failReading(std::string_view reason) {
+  writeErr("Error reading standard input: " + std::string(reason) + "\n");
+  return 1;
 }
 
 namespace {
 
-[[noreturn]] void failReading(const std::string& reason) {
-  writeErr("Error reading standard input: " + reason + "\n");
-  exitWith(1);
+constexpr std::string_view kNoKey = "no private key: standard input is empty";
+
+std::expected<SecretText, std::string> keyOfAllInput(StandardInput& input) {
+  auto all = input.readAll(StandardInput::kKeyInputLimit, "input is larger than 64 MiB");
+  if (!all) return std::unexpected(all.error());
+  if (all->size() == 0) return std::unexpected(std::string(kNoKey));
+  return SecretText(privateKeyTextOf(all->view()));
 }
 
-std::string allOfStandardInput() {
-  auto input = readStandardInput();
-  if (!input) failReading(input.error());
-  return std::move(*input);
-}
-
-std::string typedHiddenLine(std::string_view prompt) {
-  auto line = readHiddenLine(prompt);
-  if (!line) failReading(line.error());
-  return std::move(*line);
+std::expected<SecretText, std::string> keyLinesOfInput(StandardInput& input,
+                                                       const AfterKey& afterKey) {
+  auto empty = input.atEnd();
+  if (!empty) return std::unexpected(empty.error());
+  if (*empty) return std::unexpected(std::string(kNoKey));
+  auto key = input.readKeyLines();
+  if (!key) return key;
+  if (!input.keyLinesEnded()) return std::unexpected(std::string(afterKey.noLineEnding));
+  auto nothingFollows = input.atEnd();
+  if (!nothingFollows) return std::unexpected(nothingFollows.error());
+  if (*nothingFollows) return std::unexpected(std::string(afterKey.nothing));
+  return key;
 }
 
 }  // namespace
 
-std::string privateKeyText(const std::string& value, std::string_view prompt) {
-  if (value != "-") return value;
-  if (isTerminal(STDIN_FILENO)) return typedHiddenLine(prompt);
-  return std::string(privateKeyTextOf(allOfStandardInput()));
-}
-
-std::string sealedText(const std::string& value) {
-  if (value != "-") return value;
-  return std::string(sealedTextOf(allOfStandardInput()));
-}
-
-KeyAndSealed privateKeyAndSealedText(std::string_view prompt) {
-  if (isTerminal(STDIN_FILENO)) {
-    std::string keyText = typedHiddenLine(prompt);
-    writeErr("Sealed message (end with Ctrl-D): ");
-    return {std::move(keyText), std::string(sealedTextOf(allOfStandardInput()))};
-  }
-  const std::string input = allOfStandardInput();
-  auto split = splitKeyAndSealed(input);
-  if (!split) failReading(split.error());
-  return {std::string(split->keyText), std::string(split->sealedText)};
+std::expected<SecretText, std::string> privateKeyText(std::string_view value,
+                                                      StandardInput& input,
+                                                      std::string_view prompt,
+                                                      const AfterKey* afterKey) {
+  if (value != "-") return SecretText(value);
+  if (isTerminal(STDIN_FILENO)) return readHiddenLine(prompt);
+  if (afterKey == nullptr) return keyOfAllInput(input);
+  return keyLinesOfInput(input, *afterKey);
 }

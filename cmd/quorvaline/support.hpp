@@ -1,45 +1,45 @@
-// What the command handlers share: option parsing that ends the process on
-// an error or a help request, and error lines that end it with status 1.
+// What the command handlers share: option parsing, the lines that end a
+// command with a failure, and private key texts from an option's value, from
+// standard input or typed at a terminal. A handler ends by returning its exit
+// status to main, so that everything holding a secret is wiped on the way.
 #pragma once
 
+#include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "error.hpp"
+#include "memory.hpp"
 #include "options.hpp"
+#include "stdin.hpp"
 
-// Parses `args` into `options`. An option error writes its line and the
-// listing to standard error and ends the process with status 2; a help
-// request writes the listing and ends it with status 0.
-void parseOrExit(OptionSet& options, std::span<const std::string_view> args);
+// Parses `args` into `options`. Gives the status to end with when the command
+// ends here: 2 after an option error, whose line and the listing go to
+// standard error, and 0 after a help request, whose listing does.
+std::optional<int> parseOptions(OptionSet& options, std::span<const std::string_view> args);
 
-// Writes the listing to standard error and ends the process with status 1.
-[[noreturn]] void exitWithListing(const OptionSet& options);
+// Each writes to standard error and gives 1, the status of a failure: the
+// listing; "WORDS: ERROR-TEXT"; "Error reading standard input: REASON".
+int failWithListing(const OptionSet& options);
+int failWith(std::string_view words, const engine::Error& error);
+int failReading(std::string_view reason);
 
-// Writes "WORDS: ERROR-TEXT\n" to standard error and ends the process with
-// status 1.
-[[noreturn]] void failWith(std::string_view words, const engine::Error& error);
-
-// Values read from standard input when an option's value is "-". A failed
-// read, or input that does not fit, writes its line and ends the process
-// with status 1.
-
-// A private key text: the value itself; or, for "-", the key of what
-// standard input holds (a bare key text or all that keygen writes); or, when
-// standard input is a terminal, one line typed after `prompt` and not shown.
-std::string privateKeyText(const std::string& value, std::string_view prompt);
-
-// A sealed message text: the value itself, or, for "-", standard input less
-// a leading "Ciphertext: " and one trailing newline.
-std::string sealedText(const std::string& value);
-
-// A private key text and then a sealed message text, both from standard
-// input: the key on its first line (or keygen's three lines), the sealed
-// message after it. At a terminal the key is typed after `prompt`, hidden,
-// and the sealed message follows to the end of input.
-struct KeyAndSealed {
-  std::string keyText;
-  std::string sealedText;
+// What must follow a private key on standard input when something else is
+// read after it, with the reasons given when it does not.
+struct AfterKey {
+  std::string_view noLineEnding;  // the key's line is the last of the input
+  std::string_view nothing;       // nothing follows the key's line ending
 };
-KeyAndSealed privateKeyAndSealedText(std::string_view prompt);
+
+// A private key text from an option's value: the value itself; for "-", one
+// line typed at the terminal after `prompt`, hidden, when standard input is
+// one; otherwise, without `afterKey`, the key of what standard input holds
+// (a bare key text or all that keygen writes), and with it the key's lines at
+// the start of standard input, leaving the rest unread. Fails with the
+// reason reading failed.
+std::expected<SecretText, std::string> privateKeyText(std::string_view value,
+                                                      StandardInput& input,
+                                                      std::string_view prompt,
+                                                      const AfterKey* afterKey);

@@ -6,27 +6,90 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "io.hpp"
 
 namespace {
 
-// The terminal as it was before echo was turned off, for the signal handler.
+// The catchable signals whose default action ends the process, and those
+// whose default action stops it.
+constexpr int kEndingSignals[] = {SIGINT,  SIGQUIT, SIGHUP,  SIGTERM, SIGALRM,   SIGPIPE,
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr std::size_t kHandledCount = std::size(kEndingSignals) + std::size(kStoppingSignals);
+
+// What the signal handler needs while a line is read hidden: the terminal as
+// it was, the same with echo off, the prompt, and its own disposition to put
+// back after a stop.
 termios savedTerminal;
+termios hiddenTerminal;
+std::string_view activePrompt;
+struct sigaction hidingAction;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+int handledSignal(std::size_t i) {
+  return i < std::size(kEndingSignals) ? kEndingSignals[i]
+                                       : kStoppingSignals[i - std::size(kEndingSignals)];
+}
 
-void restoreTerminal() { tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal); }
+// Writes with write(2) alone, so that the signal handler may call it.
+void writePromptAgain() {
+  std::string_view rest = activePrompt;
+  while (!rest.empty()) {
+    const ssize_t written = write(STDERR_FILENO, rest.data(), rest.size());
+    if (written <= 0 && errno != EINTR) return;
+    if (written > 0) rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
 
-void restoreTerminalAndDie(int signalNumber) {
-  restoreTerminal();
-  signal(signalNumber, SIG_DFL);
+void hideTyping() {
+  hiddenTerminal = savedTerminal;
+  hiddenTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  tcsetattr(STDIN_FILENO, TCSANOW, &hiddenTerminal);
+}
+
+// Puts the terminal back and lets the signal take its default action. A
+// signal that ends the process ends it here, by that signal; one that stops
+// it returns once it continues, and then the typing is hidden again under
+// the terminal's settings of that moment and the prompt written again. Only
+// async-signal-safe calls.
+void onSignal(int signalNumber) {
+  const int savedErrno = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigaction(signalNumber, &defaultAction, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signalNumber);
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  sigaction(signalNumber, &hidingAction, nullptr);
+  tcgetattr(STDIN_FILENO, &savedTerminal);
+  hideTyping();
+  writePromptAgain();
+  errno = savedErrno;
+}
+
+// Installs onSignal for every handled signal not ignored from the start
+// (nohup), keeping what was there in `previous`.
+void installHandlers(struct sigaction (&previous)[kHandledCount], bool (&installed)[kHandledCount]) {
+  hidingAction = {};
+  hidingAction.sa_handler = onSignal;
+  hidingAction.sa_flags = SA_RESTART;
+  sigemptyset(&hidingAction.sa_mask);
+  for (std::size_t i = 0; i < kHandledCount; ++i) sigaddset(&hidingAction.sa_mask, handledSignal(i));
+  for (std::size_t i = 0; i < kHandledCount; ++i) {
+    sigaction(handledSignal(i), nullptr, &previous[i]);
+    installed[i] = previous[i].sa_handler != SIG_IGN;
+    if (installed[i]) sigaction(handledSignal(i), &hidingAction, nullptr);
+  }
 }
 
 // Reads up to and without the first newline, or to the end of input.
-std::expected<std::string, std::string> readLine() {
-  std::string line;
+std::expected<SecretText, std::string> readLine() {
+  SecretText line;
   char c;
   for (;;) {
     const ssize_t got = read(STDIN_FILENO, &c, 1);
@@ -35,7 +98,7 @@ std::expected<std::string, std::string> readLine() {
       if (errno == EINTR) continue;
       return std::unexpected(std::string(std::strerror(errno)));
     }
-    line += c;
+    line.push_back(c);
   }
 }
 
@@ -66,63 +129,82 @@ std::size_t utf8SequenceLength(std::string_view text) {
   return length;
 }
 
-void appendEscaped(std::string& out, unsigned char c) {
+// Whether the valid UTF-8 sequence `sequence` is a character a terminal shows
+// as it is: not a C1 control (U+0080 to U+009F) and not a bidirectional
+// formatting control.
+bool isPrintableSequence(std::string_view sequence) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
+  if (sequence.size() == 2) {
+    if (byte(0) == 0xc2 && byte(1) < 0xa0) return false;  // C1 controls
+    return !(byte(0) == 0xd8 && byte(1) == 0x9c);          // U+061C
+  }
+  if (sequence.size() == 3 && byte(0) == 0xe2) {
+    if (byte(1) == 0x80) {
+      return !(byte(2) == 0x8e || byte(2) == 0x8f ||     // U+200E, U+200F
+               (byte(2) >= 0xaa && byte(2) <= 0xae));  // U+202A to U+202E
+    }
+    if (byte(1) == 0x81) return !(byte(2) >= 0xa6 && byte(2) <= 0xa9);  // U+2066 to U+2069
+  }
+  return true;
+}
+
+void appendEscaped(SecretText& out, std::string_view bytes) {
   constexpr char kDigits[] = "0123456789abcdef";
-  out += "\\x";
-  out += kDigits[c >> 4];
-  out += kDigits[c & 0x0f];
+  for (const char b : bytes) {
+    const auto c = static_cast<unsigned char>(b);
+    const char escaped[] = {'\\', 'x', kDigits[c >> 4], kDigits[c & 0x0f]};
+    out.append({escaped, sizeof escaped});
+  }
 }
 
 }  // namespace
 
 bool isTerminal(int fd) { return isatty(fd) == 1; }
 
-std::expected<std::string, std::string> readHiddenLine(std::string_view prompt) {
+std::expected<SecretText, std::string> readHiddenLine(std::string_view prompt) {
   writeErr(prompt);
   if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) {
     return std::unexpected(std::string(std::strerror(errno)));
   }
-  struct sigaction restoring {};
-  restoring.sa_handler = restoreTerminalAndDie;
-  struct sigaction previous[std::size(kEndingSignals)];
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    sigaction(kEndingSignals[i], &restoring, &previous[i]);
-  }
-  termios hidden = savedTerminal;
-  hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-  tcsetattr(STDIN_FILENO, TCSANOW, &hidden);
+  activePrompt = prompt;
+  struct sigaction previous[kHandledCount];
+  bool installed[kHandledCount];
+  installHandlers(previous, installed);
+  hideTyping();
 
   auto line = readLine();
 
-  restoreTerminal();
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    sigaction(kEndingSignals[i], &previous[i], nullptr);
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  for (std::size_t i = 0; i < kHandledCount; ++i) {
+    if (installed[i]) sigaction(handledSignal(i), &previous[i], nullptr);
   }
   writeErr("\n");
   return line;
 }
 
-std::string escapeForTerminal(std::string_view text, bool& escaped) {
-  std::string out;
-  out.reserve(text.size());
-  escaped = false;
+bool appendEscapedForTerminal(std::string_view text, SecretText& out) {
+  bool escaped = false;
+  std::size_t shownFrom = 0;  // the start of the run of bytes shown as they are
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7f)) {
-      out += static_cast<char>(c);
-      ++i;
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      out += "\r\n";
-      i += 2;
-    } else if (const std::size_t length = utf8SequenceLength(text.substr(i));
-               length > 0 && !(c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0)) {
-      out.append(text.substr(i, length));  // printable: U+00A0 and up
-      i += length;
-    } else {
-      appendEscaped(out, c);
-      escaped = true;
-      ++i;
+    std::size_t length = 1;
+    bool shown = c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7f);
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      length = 2;
+      shown = true;
+    } else if (c >= 0x80) {
+      length = utf8SequenceLength(text.substr(i));
+      shown = length > 0 && isPrintableSequence(text.substr(i, length));
+      if (length == 0) length = 1;
     }
+    if (!shown) {
+      out.append(text.substr(shownFrom, i - shownFrom));
+      appendEscaped(out, text.substr(i, length));
+      shownFrom = i + length;
+      escaped = true;
+    }
+    i += length;
   }
-  return out;
+  out.append(text.substr(shownFrom));
+  return escaped;
 }

@@ -19,6 +19,14 @@ Error SizeError(std::string_view what, std::size_t size) {
                                             " bytes, got " + std::to_string(size));
 }
 
+// A key text of the wrong length, counted in the digits the user typed.
+Error KeyTextSizeError(std::string_view what, std::size_t digits) {
+  return Error(ErrorCode::kInvalidSize, std::string(what) + " must be " +
+                                            std::to_string(2 * kKeySize) +
+                                            " hexadecimal digits (" + std::to_string(kKeySize) +
+                                            " bytes), got " + std::to_string(digits));
+}
+
 std::span<const std::uint8_t> LabelBytes() {
   return {reinterpret_cast<const std::uint8_t*>(kKeyDerivationLabel.data()),
           kKeyDerivationLabel.size()};
@@ -112,6 +120,10 @@ std::expected<KeyPair, Error> Engine::GenerateKeyPair() const {
 std::expected<X25519PrivateKey, Error> Engine::DecodePrivateKey(std::string_view hexKey) const {
   auto bytes = HexDecode(hexKey);
   if (!bytes) return std::unexpected(bytes.error());
+  if (bytes->size() != kKeySize) {
+    internal::Wipe(*bytes);
+    return std::unexpected(KeyTextSizeError("private key", hexKey.size()));
+  }
   auto key = X25519PrivateKey::FromBytes(*bytes);
   internal::Wipe(*bytes);
   return key;
@@ -120,6 +132,7 @@ std::expected<X25519PrivateKey, Error> Engine::DecodePrivateKey(std::string_view
 std::expected<X25519PublicKey, Error> Engine::DecodePublicKey(std::string_view hexKey) const {
   auto bytes = HexDecode(hexKey);
   if (!bytes) return std::unexpected(bytes.error());
+  if (bytes->size() != kKeySize) return std::unexpected(KeyTextSizeError("public key", hexKey.size()));
   return X25519PublicKey::FromBytes(*bytes);
 }
 

@@ -55,18 +55,28 @@ std::string QuoteByte(unsigned char c) {
   return escaped;
 }
 
+Error BadCharacterError(unsigned char c, std::size_t position) {
+  return Error(ErrorCode::kInvalidHex,
+               "invalid hex character " + QuoteByte(c) + " at position " + std::to_string(position));
+}
+
+Error OddLengthError(std::size_t digits) {
+  return Error(ErrorCode::kInvalidHex, "odd number of hex digits (" + std::to_string(digits) + ")");
+}
+
+// The index of the first character of `text` that is not a digit, or its size.
+std::size_t FirstBadCharacter(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsHexDigit(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
 // Why `text`, which did not decode, is not hexadecimal: its first bad
 // character, or else its odd length.
 Error DecodingError(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!IsHexDigit(c)) {
-      return Error(ErrorCode::kInvalidHex, "invalid hex character " + QuoteByte(c) +
-                                               " at position " + std::to_string(i + 1));
-    }
-  }
-  return Error(ErrorCode::kInvalidHex,
-               "odd number of hex digits (" + std::to_string(text.size()) + ")");
+  const std::size_t bad = FirstBadCharacter(text);
+  if (bad < text.size()) return BadCharacterError(static_cast<unsigned char>(text[bad]), bad + 1);
+  return OddLengthError(text.size());
 }
 
 }  // namespace
@@ -102,6 +112,61 @@ std::expected<std::vector<std::uint8_t>, Error> HexDecode(std::string_view text)
     return std::unexpected(DecodingError(text));
   }
   return bytes;
+}
+
+void HexPieceDecoder::Fail(unsigned char c, std::size_t position) {
+  badCharacter_ = c;
+  badPosition_ = position;
+}
+
+void HexPieceDecoder::Feed(std::string_view piece) {
+  const std::size_t start = characters_;  // the characters before this piece
+  characters_ += piece.size();
+  if (badPosition_ != 0 || full_ || piece.empty()) return;
+  if (carrying_) {
+    const char pair[] = {carried_, piece[0]};
+    if (written_ == out_.size()) {
+      full_ = true;
+      return;
+    }
+    if (internal::HexDecodeDigits({pair, 2}, out_.subspan(written_, 1)) != 0xff) {
+      const bool firstBad = !IsHexDigit(static_cast<unsigned char>(carried_));
+      return Fail(static_cast<unsigned char>(firstBad ? carried_ : piece[0]),
+                  firstBad ? start : start + 1);
+    }
+    ++written_;
+    carrying_ = false;
+    piece.remove_prefix(1);
+  }
+  std::size_t pairs = piece.size() / 2;
+  if (pairs > out_.size() - written_) {
+    full_ = true;
+    pairs = out_.size() - written_;
+  }
+  const std::size_t offset = start + (characters_ - start - piece.size());  // before `piece`
+  if (internal::HexDecodeDigits(piece, out_.subspan(written_, pairs)) != 0xff) {
+    const std::size_t bad = FirstBadCharacter(piece.substr(0, 2 * pairs));
+    return Fail(static_cast<unsigned char>(piece[bad]), offset + bad + 1);
+  }
+  written_ += pairs;
+  if (full_) return;
+  if (piece.size() % 2 != 0) {
+    const auto last = static_cast<unsigned char>(piece.back());
+    if (!IsHexDigit(last)) return Fail(last, offset + piece.size());
+    carried_ = piece.back();
+    carrying_ = true;
+  }
+}
+
+std::expected<std::size_t, Error> HexPieceDecoder::Finish() const {
+  if (badPosition_ != 0) return std::unexpected(BadCharacterError(badCharacter_, badPosition_));
+  if (full_) {
+    return std::unexpected(Error(ErrorCode::kInvalidSize,
+                                 "text decodes to more than " + std::to_string(out_.size()) +
+                                     " bytes"));
+  }
+  if (carrying_) return std::unexpected(OddLengthError(characters_));
+  return written_;
 }
 
 }  // namespace engine

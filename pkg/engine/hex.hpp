@@ -33,6 +33,38 @@ void HexEncodeTo(std::span<const std::uint8_t> bytes, char* out);
 // wipes what it had decoded.
 std::expected<std::vector<std::uint8_t>, Error> HexDecode(std::string_view text);
 
+// Decodes hexadecimal text that arrives in pieces, such as a sealed message
+// read from a pipe, into the caller's `out`: the pieces together decode as
+// HexDecode decodes the whole text, with the same errors. Not for key texts:
+// it finds a bad character with branches as soon as a piece fails.
+class HexPieceDecoder {
+ public:
+  explicit HexPieceDecoder(std::span<std::uint8_t> out) : out_(out) {}
+
+  // Decodes `piece`, the text's next characters. Once a character is bad, or
+  // out is full, the rest is only counted.
+  void Feed(std::string_view piece);
+
+  // The number of bytes written to out so far.
+  std::size_t Written() const { return written_; }
+
+  // The number of bytes the whole text decoded to, or its error; kInvalidSize
+  // when it decodes to more than out holds.
+  std::expected<std::size_t, Error> Finish() const;
+
+ private:
+  void Fail(unsigned char c, std::size_t position);
+
+  std::span<std::uint8_t> out_;
+  std::size_t written_ = 0;
+  std::size_t characters_ = 0;  // characters fed so far
+  char carried_ = 0;            // a first digit whose second is still to come
+  bool carrying_ = false;
+  bool full_ = false;
+  std::size_t badPosition_ = 0;  // of the first bad character, from 1; 0 for none
+  unsigned char badCharacter_ = 0;
+};
+
 namespace internal {
 
 // The constant-time core of HexDecode: decodes the first 2 * out.size()

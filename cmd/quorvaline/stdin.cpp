@@ -1,0 +1,80 @@
+#include "stdin.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+std::expected<std::size_t, std::string> StandardInput::readSome(char* out, std::size_t size) {
+  if (ended_) return 0;
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, out, size);
+    if (got >= 0) {
+      ended_ = got == 0;
+      return static_cast<std::size_t>(got);
+    }
+    if (errno != EINTR) return std::unexpected(std::string(std::strerror(errno)));
+  }
+}
+
+std::expected<std::size_t, std::string> StandardInput::readMorePending() {
+  if (pending_.room() < 4096) pending_.reserve(std::max(pending_.size() + 65536, 2 * pending_.size()));
+  auto got = readSome(pending_.end(), pending_.room());
+  if (got) pending_.grew(*got);
+  return got;
+}
+
+std::expected<SecretText, std::string> StandardInput::readAll(std::size_t limit,
+                                                              std::string_view tooLarge) {
+  // Reading one byte past the limit tells "exactly at the limit" from "over".
+  while (pending_.size() <= limit) {
+    auto got = readMorePending();
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) return std::move(pending_);
+  }
+  return std::unexpected(std::string(tooLarge));
+}
+
+std::expected<SecretText, std::string> StandardInput::readKeyLines() {
+  for (;;) {
+    const KeyLines lines = keyLinesOf(pending_.view(), ended_);
+    if (lines.outcome == KeyLines::Outcome::kCutShort) {
+      return std::unexpected(std::string(
+          "the key block is cut short: keygen writes three lines, \"Generated KeyPair:\", "
+          "\"Private Key: \" and \"Public Key:  \""));
+    }
+    if (lines.outcome == KeyLines::Outcome::kComplete) {
+      SecretText key(lines.keyText);
+      keyLinesEnded_ = lines.ended;
+      pending_.removePrefix(lines.length);
+      return key;
+    }
+    if (pending_.size() > kKeyInputLimit) {
+      return std::unexpected(std::string("input is larger than 64 MiB"));
+    }
+    if (auto got = readMorePending(); !got) return std::unexpected(got.error());
+  }
+}
+
+std::expected<bool, std::string> StandardInput::atEnd() {
+  if (pending_.size() > 0) return false;
+  auto got = readMorePending();
+  if (!got) return std::unexpected(got.error());
+  return *got == 0;
+}
+
+std::expected<std::size_t, std::string> StandardInput::readInto(std::span<std::uint8_t> out,
+                                                                std::size_t limit,
+                                                                std::string_view tooLarge) {
+  std::size_t size = std::min(pending_.size(), out.size());
+  if (size > 0) std::memcpy(out.data(), pending_.view().data(), size);
+  pending_ = SecretText();
+  while (size <= limit && size < out.size()) {
+    auto got = readSome(reinterpret_cast<char*>(out.data()) + size, out.size() - size);
+    if (!got) return std::unexpected(got.error());
+    if (*got == 0) return size;
+    size += *got;
+  }
+  return std::unexpected(std::string(tooLarge));
+}

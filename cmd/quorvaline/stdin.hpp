@@ -1,0 +1,72 @@
+// Standard input, read once from its start: the lines of a private key
+// first when it holds one, then the rest, either into the caller's memory or
+// piece by piece. Every failure gives the reason, for the line "Error
+// reading standard input: REASON".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "input.hpp"
+#include "memory.hpp"
+
+class StandardInput {
+ public:
+  // All that is left, at most `limit` bytes; over it, `tooLarge` is the
+  // reason.
+  std::expected<SecretText, std::string> readAll(std::size_t limit, std::string_view tooLarge);
+
+  // The private key at the start, as keyLinesOf reads it; what follows is
+  // left for the reads below. Fails when the key's lines are cut short or
+  // run past 64 MiB.
+  std::expected<SecretText, std::string> readKeyLines();
+  // Whether a line ending followed the key's lines.
+  bool keyLinesEnded() const { return keyLinesEnded_; }
+  // Whether nothing at all is left to read.
+  std::expected<bool, std::string> atEnd();
+
+  // Reads what is left into `out` and gives its size. More than `limit`
+  // bytes (out must have room for limit + 1) fails with `tooLarge`.
+  std::expected<std::size_t, std::string> readInto(std::span<std::uint8_t> out,
+                                                   std::size_t limit, std::string_view tooLarge);
+
+  // Gives what is left to `sink` (a callable taking std::string_view) piece
+  // by piece. More than `limit` bytes fails with `tooLarge`, once all has
+  // been read.
+  template <typename Sink>
+  std::expected<void, std::string> readPieces(std::size_t limit, std::string_view tooLarge,
+                                              Sink&& sink) {
+    std::size_t total = pending_.size();
+    if (total > 0) sink(pending_.view());
+    pending_ = SecretText();
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kPieceSize);
+    for (;;) {
+      auto got = readSome(buffer_.get(), kPieceSize);
+      if (!got) return std::unexpected(got.error());
+      if (*got == 0) break;
+      total += *got;
+      if (total <= limit) sink(std::string_view(buffer_.get(), *got));
+    }
+    if (total > limit) return std::unexpected(std::string(tooLarge));
+    return {};
+  }
+
+  static constexpr std::size_t kKeyInputLimit = std::size_t{64} << 20;
+  static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+
+ private:
+  // One read(2) of standard input into `out`: the count, 0 at its end.
+  std::expected<std::size_t, std::string> readSome(char* out, std::size_t size);
+  // Reads once more onto the end of pending_.
+  std::expected<std::size_t, std::string> readMorePending();
+
+  SecretText pending_;  // read, but not yet taken
+  bool ended_ = false;
+  bool keyLinesEnded_ = false;
+  std::unique_ptr<char[]> buffer_;
+};
