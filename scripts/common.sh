@@ -3,7 +3,8 @@
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+# How many jobs builds and test runs use at once: QUORVALINE_JOBS, or every core.
+JOBS="${QUORVALINE_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # What building the program needs, and nothing more.
 PROGRAM_PACKAGES=(cmake g++ make pkg-config libsodium-dev)

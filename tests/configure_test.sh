@@ -13,6 +13,11 @@ cmake -S "$source" -B "$work/auto" "${hidden[@]}" >"$work/auto.log" 2>&1 ||
 [ "$(grep -c 'not built' "$work/auto.log")" -eq 2 ] || fail "not one line each: $(grep 'not built' "$work/auto.log")"
 grep -q '^-- Tests not built: GTest not found' "$work/auto.log" || fail "no line for the tests"
 grep -q '^-- Benchmarks not built: benchmark not found' "$work/auto.log" || fail "no line for the benchmarks"
+# The hint names every package the README's table gives for the tests.
+testsLine="$(grep '^-- Tests not built' "$work/auto.log")"
+for package in $(grep '^| build and run the tests |' "$source/README.md" | grep -o '`[^`]*`' | tr -d '`'); do
+  [[ "$testsLine" == *"$package"* ]] || fail "the tests' hint does not name $package: $testsLine"
+done
 cmake --build "$work/auto" --target help >"$work/targets.txt"
 grep -qx '... quorvaline' "$work/targets.txt" || fail "no program target"
 
