@@ -1,7 +1,10 @@
 """The program at a terminal, through a pseudo-terminal: a private key read
 from standard input is prompted for, not echoed, and the terminal is put back
-as it was, Ctrl-C included; plaintext written to a terminal has the bytes a
-terminal would act on escaped, and is written exactly to a pipe.
+as it was whatever signal ends the program, and before it stops; after a
+stop, echo goes off again and the prompt is written again. A message typed
+at a terminal is prompted for and read to the end of input. Plaintext written
+to a terminal has the bytes a terminal would act on escaped, and is written
+exactly to a pipe.
 
 usage: terminal_test.py PROGRAM
 """
@@ -32,10 +35,11 @@ def expect(condition, what):
         print(f"FAIL: {what}")
 
 
-def run_with_terminal_input(args, steps):
+def run_with_terminal_input(args, steps, ignored=()):
     """Runs the program with a pseudo-terminal as standard input and
     controlling terminal; `steps` is a list of (text to wait for on standard
-    error, bytes to type). Gives the status, standard output, standard error,
+    error, bytes to type or a signal to send), and `ignored` the signals it
+    starts with ignored. Gives the status, standard output, standard error,
     what the terminal echoed, and the terminal's settings before, while
     waiting and after."""
     master, slave = pty.openpty()
@@ -44,6 +48,8 @@ def run_with_terminal_input(args, steps):
     def take_terminal():
         os.setsid()
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        for number in ignored:
+            signal.signal(number, signal.SIG_IGN)
 
     child = subprocess.Popen([PROGRAM] + args, stdin=slave, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, preexec_fn=take_terminal)
@@ -56,7 +62,10 @@ def run_with_terminal_input(args, steps):
                 err += os.read(child.stderr.fileno(), 4096)
         time.sleep(0.05)  # past the prompt, into the read
         waiting = termios.tcgetattr(slave)
-        os.write(master, typed)
+        if isinstance(typed, bytes):
+            os.write(master, typed)
+        else:
+            child.send_signal(typed)
     out, rest = child.communicate(timeout=10)
     echoed = b""
     while select.select([master], [], [], 0)[0]:
@@ -124,6 +133,180 @@ expect(status == -signal.SIGINT, f"Ctrl-C: status {status}")
 expect(not echo_is_on(waiting), "echo was not off before Ctrl-C")
 expect(after == before, "the terminal was not put back after Ctrl-C")
 
+# Every signal whose default action ends the process, at the hidden prompt:
+# the terminal is put back and the process ends by that signal.
+ENDING = [signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM, signal.SIGALRM,
+          signal.SIGPIPE, signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU, signal.SIGXFSZ,
+          signal.SIGVTALRM, signal.SIGPROF]
+for number in ENDING:
+    status, out, err, echoed, before, waiting, after = run_with_terminal_input(
+        ["decrypt", "-recipient-priv", "-", "-sender-pub", ALICE_PUB, "-ciphertext", "00"],
+        [("Recipient's private key: ", number)])
+    expect(status == -number, f"{number.name} at the prompt: status {status}")
+    expect(not echo_is_on(waiting), f"{number.name}: echo was not off at the prompt")
+    expect(after == before, f"{number.name}: the terminal was not put back")
+
+# A signal ignored from the start (nohup) stays ignored at the prompt.
+status, out, err, echoed, before, waiting, after = run_with_terminal_input(
+    ["encrypt", "-sender-priv", "-", "-recipient-pub", BOB_PUB, "-msg", "hi"],
+    [("Sender's private key: ", signal.SIGHUP),
+     ("Sender's private key: ", ALICE_PRIV.encode() + b"\n")],
+    ignored=(signal.SIGHUP,))
+expect(status == 0 and out.startswith(b"Ciphertext: "),
+       f"an ignored SIGHUP ended the prompt: status {status}, {err!r}")
+
+
+def start_foreground_job(args):
+    """Starts the program as the foreground job of a new session on a
+    pseudo-terminal, under a leader process that stays, as a shell with job
+    control would: so the program can stop and continue. Gives the master
+    and slave of the terminal, the program's pid, its standard error, and
+    the pipe on which the leader reports each status of the program as
+    "stopped" or "ended STATUS"."""
+    master, slave = pty.openpty()
+    err_read, err_write = os.pipe()
+    report_read, report_write = os.pipe()
+    pid_read, pid_write = os.pipe()
+    if os.fork() == 0:  # the leader
+        try:
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            program = os.fork()
+            if program == 0:
+                os.setpgid(0, 0)
+                signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                os.tcsetpgrp(slave, os.getpid())
+                signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                os.dup2(slave, 0)
+                os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+                os.dup2(err_write, 2)
+                os.execv(PROGRAM, [PROGRAM] + args)
+            os.write(pid_write, f"{program}\n".encode())
+            while True:
+                _, status = os.waitpid(program, os.WUNTRACED)
+                if os.WIFSTOPPED(status):
+                    os.write(report_write, b"stopped\n")
+                else:
+                    os.write(report_write, f"ended {os.waitstatus_to_exitcode(status)}\n".encode())
+                    break
+        finally:
+            os._exit(0)
+    os.close(err_write)
+    os.close(report_write)
+    program = int(os.read(pid_read, 64))
+    return master, slave, program, err_read, report_read
+
+
+def read_until(fd, wanted, timeout=10):
+    """Reads `fd` until `wanted` has arrived; gives all that was read."""
+    got = b""
+    deadline = time.monotonic() + timeout
+    while wanted not in got and time.monotonic() < deadline:
+        if select.select([fd], [], [], 0.1)[0]:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                break
+            got += chunk
+    return got
+
+
+# A signal that stops the process at the hidden prompt puts the terminal back
+# first; when the process continues, echo goes off and the prompt comes again.
+PROMPT = b"Sender's private key: "
+for number, how in [(signal.SIGTSTP, "Ctrl-Z"), (signal.SIGTSTP, None), (signal.SIGTTIN, None),
+                    (signal.SIGTTOU, None)]:
+    name = how or number.name
+    master, slave, program, err_fd, report_fd = start_foreground_job(
+        ["encrypt", "-sender-priv", "-", "-recipient-pub", BOB_PUB, "-msg", "hi"])
+    before = termios.tcgetattr(slave)
+    err = read_until(err_fd, PROMPT)
+    time.sleep(0.05)
+    expect(not echo_is_on(termios.tcgetattr(slave)), f"{name}: echo was not off at the prompt")
+    if how:
+        os.write(master, b"\x1a")
+    else:
+        os.kill(program, number)
+    stopped = read_until(report_fd, b"\n")
+    expect(stopped == b"stopped\n", f"{name}: the program did not stop: {stopped!r}")
+    expect(termios.tcgetattr(slave) == before, f"{name}: the terminal was not put back at the stop")
+    os.kill(program, signal.SIGCONT)
+    err += read_until(err_fd, PROMPT + PROMPT[:1])  # the prompt again
+    time.sleep(0.05)
+    expect(err == PROMPT + PROMPT, f"{name}: after continuing, standard error was {err!r}")
+    expect(not echo_is_on(termios.tcgetattr(slave)), f"{name}: echo was not off after continuing")
+    os.write(master, ALICE_PRIV.encode() + b"\n")
+    ended = read_until(report_fd, b"\n")
+    expect(ended == b"ended 0\n", f"{name}: the program {ended!r} after the key was typed")
+    echoed = b""
+    while select.select([master], [], [], 0.1)[0]:
+        echoed += os.read(master, 4096)
+    expect(ALICE_PRIV.encode() not in echoed, f"{name}: the key typed after continuing was shown")
+    expect(termios.tcgetattr(slave) == before, f"{name}: the terminal was not put back at the end")
+    for fd in (master, slave, err_fd, report_fd):
+        os.close(fd)
+
+
+def shell_on_terminal():
+    """An interactive bash on a new pseudo-terminal, with job control; gives
+    the master side and the shell."""
+    master, slave = pty.openpty()
+
+    def take_terminal():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "PS1": "shell> ",
+                   "TERM": "dumb", "HOME": os.environ.get("HOME", "/")}
+    shell = subprocess.Popen(["bash", "--norc", "--noprofile", "-i"], stdin=slave, stdout=slave,
+                             stderr=slave, preexec_fn=take_terminal, env=environment)
+    os.close(slave)
+    return master, shell
+
+
+# Ctrl-Z and then fg in a shell: the prompt comes again, and what is typed
+# after fg is not shown.
+master, shell = shell_on_terminal()
+read_until(master, b"shell> ")
+os.write(master, f"{PROGRAM} encrypt -sender-priv - -recipient-pub {BOB_PUB} -msg hi\n".encode())
+read_until(master, PROMPT)
+time.sleep(0.05)
+os.write(master, b"\x1a")
+stopped = read_until(master, b"shell> ")
+expect(b"Stopped" in stopped, f"Ctrl-Z in a shell: {stopped!r}")
+os.write(master, b"fg\n")
+again = read_until(master, PROMPT)
+expect(PROMPT in again, f"fg in a shell: the prompt did not come again: {again!r}")
+time.sleep(0.05)
+os.write(master, ALICE_PRIV.encode() + b"\n")
+shown = read_until(master, b"shell> ")
+expect(b"Ciphertext: " in shown, f"after fg in a shell: {shown!r}")
+expect(ALICE_PRIV.encode() not in shown, "the key typed after fg in a shell was shown")
+os.write(master, b"exit\n")
+shell.wait(timeout=10)
+os.close(master)
+
+# A message typed at a terminal: a prompt, echo on, to the end of input; after
+# a hidden key when both come from the terminal.
+for key, steps in [
+        (ALICE_PRIV, [("Message (end with Ctrl-D): ", b"typed\nmessage\n\x04")]),
+        ("-", [("Sender's private key: ", ALICE_PRIV.encode() + b"\n"),
+               ("Message (end with Ctrl-D): ", b"typed\nmessage\n\x04")])]:
+    status, out, err, echoed, before, waiting, after = run_with_terminal_input(
+        ["encrypt", "-sender-priv", key, "-recipient-pub", BOB_PUB, "-msg", "-"], steps)
+    prompts = "".join(wanted for wanted, _ in steps)
+    if key == "-":
+        prompts = prompts.replace("Message", "\nMessage")
+    expect(status == 0 and out.startswith(b"Ciphertext: "), f"a typed message: {status} {err!r}")
+    expect(err == prompts.encode(), f"a typed message: the prompts were {err!r}")
+    expect(echo_is_on(waiting), "echo was off while the message was typed")
+    expect(b"typed\r\nmessage" in echoed, f"the typed message was not shown: {echoed!r}")
+    expect(ALICE_PRIV.encode() not in echoed, "the typed key was shown")
+    expect(after == before, "the terminal was not put back after a typed message")
+    opened = subprocess.run([PROGRAM, "decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub",
+                             ALICE_PUB, "-ciphertext", out.decode().removeprefix("Ciphertext: ").strip()],
+                            capture_output=True)
+    expect(opened.stdout == b"Plaintext: typed\nmessage\n\n", f"a typed message opened to {opened.stdout!r}")
+
 # Both secrets from a terminal: the key hidden, then the sealed message.
 status, out, err, echoed, before, waiting, after = run_with_terminal_input(
     ["decrypt", "-recipient-priv", "-", "-sender-pub", ALICE_PUB, "-ciphertext", "-"],
@@ -146,6 +329,13 @@ SHOWN = [
     ("\x08\x7f", "\\x08\\x7f", True),
     ("\u009b31m C1", "\\xc2\\x9b31m C1", True),
     ("\u0085", "\\xc2\\x85", True),
+    ("\u00a0\u00ff\u0600\u061b\u061d", None, False),  # beside U+061C
+    ("a\u061cb", "a\\xd8\\x9cb", True),
+    ("\u200d\u2010\u2029\u202f\u2065\u206a", None, False),  # beside the ranges
+    ("\u200e\u200f", "\\xe2\\x80\\x8e\\xe2\\x80\\x8f", True),
+    ("\u202a\u202e", "\\xe2\\x80\\xaa\\xe2\\x80\\xae", True),
+    ("\u2066x\u2069", "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9", True),
+    ("\x1f\x20\x7e\x7f", "\\x1f ~\\x7f", True),
 ]
 RAW = [  # bytes that are not valid UTF-8, sealed through surrogate escapes
     (b"\xff\xfe", b"\\xff\\xfe"),
@@ -171,4 +361,5 @@ for message, shown_text, noted in cases:
 if failures:
     print(f"terminal: {len(failures)} cases failed")
     sys.exit(1)
-print(f"terminal: prompts, hidden keys, Ctrl-C and {len(cases)} plaintexts all passed")
+print(f"terminal: prompts, hidden keys, {len(ENDING)} ending and 3 stopping signals, typed "
+      f"messages and {len(cases)} plaintexts all passed")
