@@ -1,5 +1,7 @@
 // The hex decoder agrees with a plain reference decoder on every input:
-// the bytes, or the position of the first bad character, or the odd length.
+// the bytes, or the position of the first bad character, or the odd length;
+// and the piece decoder, fed the input in pieces, agrees with it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -21,11 +23,32 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
+// Decodes `text` in pieces whose lengths the text's own bytes choose, and
+// checks the outcome against HexDecode's.
+void checkPieces(std::string_view text,
+                 const std::expected<std::vector<std::uint8_t>, engine::Error>& whole) {
+  std::vector<std::uint8_t> out(text.size() / 2);
+  engine::HexPieceDecoder decoder(out);
+  for (std::size_t at = 0, i = 0; at < text.size(); ++i) {
+    const std::size_t step = 1 + static_cast<unsigned char>(text[i % text.size()]) % 7;
+    decoder.Feed(text.substr(at, step));
+    at += step;
+  }
+  const auto pieces = decoder.Finish();
+  check(pieces.has_value() == whole.has_value());
+  if (!whole) {
+    check(pieces.error().Text() == whole.error().Text());
+    return;
+  }
+  check(*pieces == whole->size() && std::equal(whole->begin(), whole->end(), out.begin()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto decoded = engine::HexDecode(text);
+  checkPieces(text, decoded);
 
   std::size_t firstBad = 0;
   while (firstBad < size && referenceNibble(data[firstBad]) >= 0) ++firstBad;

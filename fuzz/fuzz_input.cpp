@@ -1,8 +1,8 @@
-// Reading standard input as a key file, a sealed message, or both: never a
-// crash, every text a part of the input, a key text with no line break in
-// it, and what the tool writes read back exactly. The input also supplies a
-// key text and a sealed text, which are framed as keygen and encrypt frame
-// them and must come back unchanged.
+// Reading standard input as a key file, a key's lines before something else,
+// or a sealed message arriving in pieces: never a crash, every text a part
+// of the input, a key text with no line break in it, the same key found
+// however much of the input had arrived, a sealed text framed alike however
+// it was cut, and what the tool writes read back exactly.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -30,31 +30,63 @@ std::string oneLine(std::string_view text) {
   return line;
 }
 
-void checkArbitrary(std::string_view input) {
-  const std::string_view key = privateKeyTextOf(input);
-  const std::string_view sealed = sealedTextOf(input);
-  check(within(key, input) && within(sealed, input));
-  if (auto split = splitKeyAndSealed(input)) {
-    check(within(split->keyText, input) && within(split->sealedText, input));
-    check(split->keyText.find('\n') == std::string_view::npos);
-    check(input.find('\n') != std::string_view::npos);  // a line ended the key
+// The sealed text of a whole input, as the framing must find it.
+std::string_view sealedTextOf(std::string_view input) {
+  if (input.ends_with("\r\n")) {
+    input.remove_suffix(2);
+  } else if (input.ends_with('\n')) {
+    input.remove_suffix(1);
   }
+  if (input.starts_with("Ciphertext: ")) input.remove_prefix(12);
+  return input;
+}
+
+// The framing's text of `input`, cut into pieces `step` bytes long.
+std::string framedInPieces(std::string_view input, std::size_t step) {
+  std::string framed;
+  const auto sink = [&framed](std::string_view text) { framed += text; };
+  SealedTextFraming framing;
+  for (std::size_t at = 0; at < input.size(); at += step) framing.feed(input.substr(at, step), sink);
+  framing.finish(sink);
+  return framed;
+}
+
+void checkArbitrary(std::string_view input) {
+  check(within(privateKeyTextOf(input), input));
+  const KeyLines whole = keyLinesOf(input, true);
+  check(whole.outcome != KeyLines::Outcome::kNeedMore);
+  if (whole.outcome == KeyLines::Outcome::kComplete) {
+    check(within(whole.keyText, input) && whole.length <= input.size());
+    check(whole.keyText.find('\n') == std::string_view::npos);
+    check(whole.ended == input.substr(0, whole.length).ends_with('\n'));
+  }
+  for (std::size_t size = 0; size <= input.size(); ++size) {
+    const KeyLines early = keyLinesOf(input.substr(0, size), false);
+    if (early.outcome == KeyLines::Outcome::kNeedMore) continue;
+    check(early.outcome == whole.outcome && early.keyText == whole.keyText &&
+          early.length == whole.length && early.ended == whole.ended);
+  }
+  const std::size_t step = input.empty() ? 1 : 1 + static_cast<unsigned char>(input[0]) % 16;
+  check(framedInPieces(input, step) == sealedTextOf(input));
+  check(framedInPieces(input, input.size() + 1) == sealedTextOf(input));
 }
 
 void checkRoundTrip(std::string_view input) {
   const std::size_t half = input.size() / 2;
   const std::string key = oneLine(input.substr(0, half));
-  const std::string sealed = oneLine(input.substr(half)) + "0";  // never empty
-  if (key == "Generated KeyPair:" || sealed.starts_with("Ciphertext: ")) return;
+  const std::string rest = oneLine(input.substr(half)) + "0";  // never empty
+  if (key == "Generated KeyPair:") return;
 
   const std::string keyFile =
-      "Generated KeyPair:\nPrivate Key: " + key + "\nPublic Key:  " + sealed + "\n";
+      "Generated KeyPair:\nPrivate Key: " + key + "\nPublic Key:  " + rest + "\n";
   check(privateKeyTextOf(keyFile) == key);
-  check(sealedTextOf("Ciphertext: " + sealed + "\n") == sealed);
-  for (const std::string& both : {key + "\n" + sealed, key + "\r\nCiphertext: " + sealed + "\r\n",
-                                  keyFile + "Ciphertext: " + sealed + "\n"}) {
-    auto split = splitKeyAndSealed(both);
-    check(split && split->keyText == key && split->sealedText == sealed);
+  for (const std::string& both :
+       {key + "\n" + rest, key + "\r\n" + rest, keyFile + rest, keyFile + "\r\n"}) {
+    const KeyLines lines = keyLinesOf(both, true);
+    check(lines.outcome == KeyLines::Outcome::kComplete && lines.keyText == key && lines.ended);
+  }
+  if (!rest.starts_with("Ciphertext: ")) {
+    check(framedInPieces("Ciphertext: " + rest + "\r\n", 3) == rest);
   }
 }
 

@@ -61,3 +61,60 @@ TEST(Hex, ReportsTheFirstBadCharacterOrTheOddLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// The decoder fed `text` cut at `cuts`, into room for `capacity` bytes.
+std::expected<Bytes, engine::Error> decodeInPieces(std::string_view text,
+                                                   const std::vector<std::size_t>& cuts,
+                                                   std::size_t capacity) {
+  Bytes out(capacity);
+  engine::HexPieceDecoder decoder(out);
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    decoder.Feed(text.substr(from, cut - from));
+    from = cut;
+  }
+  decoder.Feed(text.substr(from));
+  auto size = decoder.Finish();
+  if (!size) return std::unexpected(size.error());
+  EXPECT_EQ(*size, decoder.Written());
+  out.resize(*size);
+  return out;
+}
+
+// Cut anywhere, into two or three pieces, a text decodes as it does whole.
+TEST(HexPieceDecoder, PiecesDecodeAsTheWholeTextDoes) {
+  const std::string texts[] = {"",         "a",        "00ff",    "ABcd01",  "0g",
+                               "g0",       "000g",     "00g0",    "abc",     "abcde",
+                               "ab\ncd",   "abcd\n",   "ab cdxy", "12345z7", "\x1b""0"};
+  for (const std::string& text : texts) {
+    const auto whole = engine::HexDecode(text);
+    for (std::size_t first = 0; first <= text.size(); ++first) {
+      for (std::size_t second = first; second <= text.size(); ++second) {
+        const auto pieces = decodeInPieces(text, {first, second}, text.size() / 2);
+        const std::string where = "'" + text + "' cut at " + std::to_string(first) + ", " +
+                                  std::to_string(second);
+        ASSERT_EQ(pieces.has_value(), whole.has_value()) << where;
+        if (whole) {
+          EXPECT_EQ(*pieces, *whole) << where;
+        } else {
+          EXPECT_EQ(pieces.error().Text(), whole.error().Text()) << where;
+          EXPECT_EQ(pieces.error().Code(), whole.error().Code()) << where;
+        }
+      }
+    }
+  }
+}
+
+TEST(HexPieceDecoder, WritesNoMoreThanItsRoom) {
+  Bytes out(3, 0xee);
+  engine::HexPieceDecoder decoder(std::span<std::uint8_t>(out).first(2));
+  decoder.Feed("0102");
+  decoder.Feed("03");
+  EXPECT_EQ(decoder.Written(), 2u);
+  EXPECT_EQ(out, (Bytes{0x01, 0x02, 0xee}));
+  EXPECT_EQ(decoder.Finish().error().Code(), engine::ErrorCode::kInvalidSize);
+}
+
+}  // namespace

@@ -1,12 +1,13 @@
 #include "memory.hpp"
 
-#include <sodium.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "secret.hpp"
 
 SecretText::SecretText(SecretText&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -27,7 +28,7 @@ SecretText::~SecretText() { release(); }
 
 void SecretText::release() {
   if (data_ == nullptr) return;
-  sodium_memzero(data_, capacity_);
+  engine::internal::Wipe({reinterpret_cast<std::uint8_t*>(data_), capacity_});
   delete[] data_;
   data_ = nullptr;
   size_ = capacity_ = 0;
@@ -53,7 +54,7 @@ void SecretText::append(std::string_view text) {
 void SecretText::removePrefix(std::size_t count) {
   count = std::min(count, size_);
   std::memmove(data_, data_ + count, size_ - count);
-  sodium_memzero(data_ + size_ - count, count);
+  engine::internal::Wipe({reinterpret_cast<std::uint8_t*>(data_) + size_ - count, count});
   size_ -= count;
 }
 
@@ -72,7 +73,7 @@ Region::Region(Region&& other) noexcept
 
 Region::~Region() {
   if (data_ == nullptr) return;
-  sodium_memzero(data_, used_);
+  engine::internal::Wipe({data_, used_});
   munmap(data_, std::max(capacity_, std::size_t{1}));
 }
 

@@ -129,10 +129,9 @@ void HexPieceDecoder::Feed(std::string_view piece) {
       full_ = true;
       return;
     }
+    // The carried digit was checked when it came, so a failure is piece[0]'s.
     if (internal::HexDecodeDigits({pair, 2}, out_.subspan(written_, 1)) != 0xff) {
-      const bool firstBad = !IsHexDigit(static_cast<unsigned char>(carried_));
-      return Fail(static_cast<unsigned char>(firstBad ? carried_ : piece[0]),
-                  firstBad ? start : start + 1);
+      return Fail(static_cast<unsigned char>(piece[0]), start + 1);
     }
     ++written_;
     carrying_ = false;

@@ -1,5 +1,6 @@
 // Memory that holds a secret: private keys, shared secrets, and everything
-// derived from them. Internal to the engine, its C interface and its tests.
+// derived from them. Internal to the engine, its C interface, the program
+// and their tests.
 #pragma once
 
 #include <array>
