@@ -230,7 +230,7 @@ for number, how in [(signal.SIGTSTP, "Ctrl-Z"), (signal.SIGTSTP, None), (signal.
     expect(stopped == b"stopped\n", f"{name}: the program did not stop: {stopped!r}")
     expect(termios.tcgetattr(slave) == before, f"{name}: the terminal was not put back at the stop")
     os.kill(program, signal.SIGCONT)
-    err += read_until(err_fd, PROMPT + PROMPT[:1])  # the prompt again
+    err += read_until(err_fd, PROMPT)  # the prompt again
     time.sleep(0.05)
     expect(err == PROMPT + PROMPT, f"{name}: after continuing, standard error was {err!r}")
     expect(not echo_is_on(termios.tcgetattr(slave)), f"{name}: echo was not off after continuing")
