@@ -209,7 +209,13 @@ def main():
                      f"({1 / per_byte:.0f} MB/s) |")
     lines += ["", "![Engine time against message size, and each command beside age's]"
               "(performance.svg)", ""]
-    with open(os.path.join(docs, "performance.md"), "w") as f:
+    # The large-message section is scripts/bench_large's: kept as it is.
+    path = os.path.join(docs, "performance.md")
+    old = open(path).read() if os.path.exists(path) else ""
+    marker = "<!-- large messages: written by scripts/bench_large -->"
+    if marker in old:
+        lines += [old[old.index(marker):].rstrip("\n"), ""]
+    with open(path, "w") as f:
         f.write("\n".join(lines))
 
     with open(os.path.join(work, "engine.dat"), "w") as f:

@@ -245,6 +245,25 @@ TEST(Cli, PlaintextBytesAreWrittenExactlyIncludingNul) {
   EXPECT_EQ(opened.out, "Plaintext: " + message + "\n");
 }
 
+// decrypt writes "Plaintext: ", the bytes and a newline; the documented
+// recipe gives the bytes alone, trailing newlines and NUL bytes included.
+TEST(Cli, TheDocumentedRecipeGivesThePlaintextBytesAlone) {
+  for (const std::string& message : {std::string("x"), std::string("two\nlines\n\n"),
+                                    std::string("\0nul\r\n", 6)}) {
+    const auto sealed =
+        engine::Engine{}
+            .Encrypt(privateKeyOf(kAlicePriv), publicKeyOf(kBobPub), bytesOfText(message))
+            .value();
+    const ProcessResult opened = runProcess(
+        "/bin/sh",
+        {"-c", "\"$0\" decrypt -recipient-priv \"$1\" -sender-pub \"$2\" -ciphertext \"$3\" | "
+               "tail -c +12 | head -c -1",
+         QUORVALINE_BINARY, kBobPriv, kAlicePub, engine::HexEncode(sealed)});
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(opened.out, message);
+  }
+}
+
 TEST(Cli, AFailedWriteToStandardOutputIsAFailure) {
   const std::string sealed = sealedFrom(
       run({"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "-msg", "m"}));
