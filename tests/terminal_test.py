@@ -35,6 +35,18 @@ def expect(condition, what):
         print(f"FAIL: {what}")
 
 
+def default_signals():
+    """Gives the program every signal at its default action, as an
+    interactive shell would, whatever this test was started with (a
+    background job starts with SIGINT and SIGQUIT ignored)."""
+    for number in range(1, signal.NSIG):
+        if number not in (signal.SIGKILL, signal.SIGSTOP):
+            try:
+                signal.signal(number, signal.SIG_DFL)
+            except (OSError, ValueError):
+                pass
+
+
 def run_with_terminal_input(args, steps, ignored=()):
     """Runs the program with a pseudo-terminal as standard input and
     controlling terminal; `steps` is a list of (text to wait for on standard
@@ -48,6 +60,7 @@ def run_with_terminal_input(args, steps, ignored=()):
     def take_terminal():
         os.setsid()
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        default_signals()
         for number in ignored:
             signal.signal(number, signal.SIG_IGN)
 
@@ -162,8 +175,10 @@ def start_foreground_job(args):
     control would: so the program can stop and continue. Gives the master
     and slave of the terminal, the program's pid, its standard error, and
     the pipe on which the leader reports each status of the program as
-    "stopped" or "ended STATUS"."""
+    "stopped" or "ended STATUS", and the terminal's settings before the
+    program started."""
     master, slave = pty.openpty()
+    before = termios.tcgetattr(slave)
     err_read, err_write = os.pipe()
     report_read, report_write = os.pipe()
     pid_read, pid_write = os.pipe()
@@ -171,6 +186,7 @@ def start_foreground_job(args):
         try:
             os.setsid()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            default_signals()
             program = os.fork()
             if program == 0:
                 os.setpgid(0, 0)
@@ -194,7 +210,7 @@ def start_foreground_job(args):
     os.close(err_write)
     os.close(report_write)
     program = int(os.read(pid_read, 64))
-    return master, slave, program, err_read, report_read
+    return master, slave, program, err_read, report_read, before
 
 
 def read_until(fd, wanted, timeout=10):
@@ -216,9 +232,8 @@ PROMPT = b"Sender's private key: "
 for number, how in [(signal.SIGTSTP, "Ctrl-Z"), (signal.SIGTSTP, None), (signal.SIGTTIN, None),
                     (signal.SIGTTOU, None)]:
     name = how or number.name
-    master, slave, program, err_fd, report_fd = start_foreground_job(
+    master, slave, program, err_fd, report_fd, before = start_foreground_job(
         ["encrypt", "-sender-priv", "-", "-recipient-pub", BOB_PUB, "-msg", "hi"])
-    before = termios.tcgetattr(slave)
     err = read_until(err_fd, PROMPT)
     time.sleep(0.05)
     expect(not echo_is_on(termios.tcgetattr(slave)), f"{name}: echo was not off at the prompt")
@@ -254,6 +269,7 @@ def shell_on_terminal():
     def take_terminal():
         os.setsid()
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        default_signals()
 
     environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "PS1": "shell> ",
                    "TERM": "dumb", "HOME": os.environ.get("HOME", "/")}
