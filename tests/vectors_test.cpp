@@ -113,17 +113,29 @@ TEST(Wycheproof, XChaCha20Poly1305ValidCasesOpenAndSealInvalidOnesAreRefused) {
       const Bytes msg = bytesOf(test["msg"].get<std::string>());
       const Bytes sealed = bytesOf(test["ct"].get<std::string>() + test["tag"].get<std::string>());
 
-      Bytes opened(msg.size());
-      auto result = primitives::AeadOpen(keySpan, nonce, aad, sealed, opened.data());
+      if (sealed.size() < primitives::kAeadTagSize) {  // no room for a tag: refused by the engine
+        EXPECT_NE(test["result"], "valid") << test["tcId"];
+        ++invalid;
+        continue;
+      }
+      Bytes opened(sealed.begin(), sealed.end() - primitives::kAeadTagSize);
+      const std::span<const std::uint8_t, primitives::kAeadTagSize> tag(
+          sealed.data() + opened.size(), primitives::kAeadTagSize);
+      auto result = primitives::AeadOpenInPlace(keySpan, nonce, aad, opened, tag);
       if (test["result"] == "valid") {
         ASSERT_TRUE(result.has_value()) << test["tcId"];
         EXPECT_EQ(opened, msg) << test["tcId"];
-        Bytes resealed(msg.size() + primitives::kAeadTagSize);
-        ASSERT_TRUE(primitives::AeadSeal(keySpan, nonce, aad, msg, resealed.data()).has_value());
+        Bytes resealed = msg;
+        resealed.resize(msg.size() + primitives::kAeadTagSize);
+        ASSERT_TRUE(primitives::AeadSealInPlace(
+                        keySpan, nonce, aad, std::span(resealed).first(msg.size()),
+                        std::span(resealed).last<primitives::kAeadTagSize>())
+                        .has_value());
         EXPECT_EQ(resealed, sealed) << test["tcId"];
         ++valid;
       } else {
         EXPECT_FALSE(result.has_value()) << test["tcId"] << " " << test["comment"];
+        EXPECT_EQ(opened, Bytes(opened.size())) << test["tcId"] << ": not zeroed";
         ++invalid;
       }
     }
@@ -133,14 +145,16 @@ TEST(Wycheproof, XChaCha20Poly1305ValidCasesOpenAndSealInvalidOnesAreRefused) {
 }
 
 TEST(Wycheproof, NonceOfTheWrongSizeIsRefusedBeforeTheCipherRuns) {
-  const Bytes key(32), sealed(16);
+  const Bytes key(32);
   const std::span<const std::uint8_t, 32> keySpan(key.data(), key.size());
-  Bytes out(1);
+  std::array<std::uint8_t, 16> tag{};
+  Bytes text(1, 0x5a);
   for (std::size_t size : {0u, 12u, 23u, 25u, 32u}) {
     const Bytes nonce(size);
-    EXPECT_EQ(primitives::AeadOpen(keySpan, nonce, {}, sealed, out.data()).error().Text(),
+    EXPECT_EQ(primitives::AeadOpenInPlace(keySpan, nonce, {}, text, tag).error().Text(),
               "nonce must be 24 bytes, got " + std::to_string(size));
-    EXPECT_FALSE(primitives::AeadSeal(keySpan, nonce, {}, {}, out.data()).has_value());
+    EXPECT_FALSE(primitives::AeadSealInPlace(keySpan, nonce, {}, text, tag).has_value());
+    EXPECT_EQ(text, Bytes(1, 0x5a));
   }
 }
 

@@ -10,8 +10,9 @@
  * QV_KEY_BYTES bytes. The caller owns every buffer, and nothing is
  * allocated for it: outputs go into buffers it gives, with their capacity.
  * On failure no output buffer holds anything that could be taken for a
- * result: keys and sealed messages are zeroed and a failed qv_open leaves no
- * plaintext, and every length written is 0. The functions keep no state
+ * result: keys, sealed messages and plaintexts are zeroed (a capacity too
+ * small is refused before anything is written), and every length written is
+ * 0. The functions keep no state
  * and may run on any number of threads at once. Every secret they derive is
  * wiped before they return.
  */
@@ -49,7 +50,11 @@ int qv_public_key(uint8_t public_key[32], const uint8_t private_key[32]);
 
 /* Seals plaintext_len bytes at plaintext (which may be NULL when
  * plaintext_len is 0) into sealed, whose capacity must be at least
- * plaintext_len + QV_SEAL_OVERHEAD; sets *sealed_len to that length. */
+ * plaintext_len + QV_SEAL_OVERHEAD; sets *sealed_len to that length.
+ * sealed may overlap plaintext in any way, the same address included: with
+ * the plaintext at sealed + 56 it is sealed in place. On a failure other
+ * than a capacity too small, the sealed bytes are zeroed, so plaintext that
+ * lay in them is gone. */
 int qv_seal(uint8_t *sealed, size_t sealed_capacity, size_t *sealed_len,
             const uint8_t sender_private[32], const uint8_t recipient_public[32],
             const uint8_t *plaintext, size_t plaintext_len);
@@ -58,7 +63,10 @@ int qv_seal(uint8_t *sealed, size_t sealed_capacity, size_t *sealed_len,
  * least sealed_len - QV_SEAL_OVERHEAD (plaintext may be NULL when that is 0);
  * sets *plaintext_len. Succeeds only for an unaltered message sealed to the
  * holder of recipient_private by the holder of the private key of
- * sender_public. */
+ * sender_public. plaintext may overlap sealed in any way, the same address
+ * included: at sealed + 56 the message opens in place. On a failure other
+ * than a capacity too small, the plaintext_len bytes the plaintext would
+ * take are zeroed, so sealed bytes that lay in them are gone. */
 int qv_open(uint8_t *plaintext, size_t plaintext_capacity, size_t *plaintext_len,
             const uint8_t recipient_private[32], const uint8_t sender_public[32],
             const uint8_t *sealed, size_t sealed_len);

@@ -1,6 +1,7 @@
 #include "engine.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "hex.hpp"
 #include "hkdf.hpp"
@@ -54,9 +55,11 @@ Error BufferSizeError(std::string_view what, std::size_t wanted, std::size_t siz
 }
 
 // The deterministic core of sealing, with the one-time key and the nonce
-// given, into `sealed` of exactly the sealed size. Only Engine::EncryptInto,
-// which draws both afresh, and the tests' build reach it: sealing twice with
-// the same one-time key and nonce would give the message key away.
+// given, into `sealed` of exactly the sealed size, which may overlap
+// `plaintext` in any way: the plaintext is moved to its place first and
+// sealed there, and the header written last. Only Engine::EncryptInto, which
+// draws both afresh, and the tests' build reach it: sealing twice with the
+// same one-time key and nonce would give the message key away.
 std::expected<void, Error> SealInto(const X25519PrivateKey& senderPriv,
                                     const X25519PublicKey& recipientPub,
                                     const X25519PrivateKey& ephemeralPriv,
@@ -70,10 +73,44 @@ std::expected<void, Error> SealInto(const X25519PrivateKey& senderPriv,
   auto symmetricKey = DeriveMessageKey(*ss1, *ss2, nonce);
   if (!symmetricKey) return std::unexpected(symmetricKey.error());
 
+  std::array<std::uint8_t, kHeaderSize> header;
   const KeyBytes ephemeralPub = ephemeralPriv.PublicKey().Bytes();
-  std::copy(ephemeralPub.begin(), ephemeralPub.end(), sealed.begin());
-  std::copy(nonce.begin(), nonce.end(), sealed.begin() + kKeySize);
-  return primitives::AeadSeal(*symmetricKey, nonce, {}, plaintext, sealed.data() + kHeaderSize);
+  std::copy(ephemeralPub.begin(), ephemeralPub.end(), header.begin());
+  std::copy(nonce.begin(), nonce.end(), header.begin() + kKeySize);
+  const auto text = sealed.subspan(kHeaderSize, plaintext.size());
+  if (!plaintext.empty()) std::memmove(text.data(), plaintext.data(), plaintext.size());
+  auto done = primitives::AeadSealInPlace(*symmetricKey, nonce, {}, text, sealed.last<kTagSize>());
+  if (!done) return done;
+  std::copy(header.begin(), header.end(), sealed.begin());
+  return {};
+}
+
+// The core of opening a message of at least kHeaderSize bytes into
+// `plaintext` of exactly its opened size, which may overlap the message in
+// any way: the header and the tag are copied out before anything is written,
+// the ciphertext moved to the plaintext's place, and opened there.
+std::expected<void, Error> OpenInto(const X25519PrivateKey& recipientPriv,
+                                    const X25519PublicKey& senderPub,
+                                    std::span<const std::uint8_t> encryptedMsg,
+                                    std::span<std::uint8_t> plaintext) {
+  KeyBytes ephemeralPub;
+  std::array<std::uint8_t, kNonceSize> nonce;
+  std::copy_n(encryptedMsg.begin(), kKeySize, ephemeralPub.begin());
+  std::copy_n(encryptedMsg.begin() + kKeySize, kNonceSize, nonce.begin());
+
+  auto ss1 = primitives::X25519(recipientPriv.Bytes(), ephemeralPub);
+  if (!ss1) return std::unexpected(Error::Wrap("ecdh ss1 failed", ss1.error()));
+  auto ss2 = primitives::X25519(recipientPriv.Bytes(), senderPub.Bytes());
+  if (!ss2) return std::unexpected(Error::Wrap("ecdh ss2 failed", ss2.error()));
+  auto symmetricKey = DeriveMessageKey(*ss1, *ss2, nonce);
+  if (!symmetricKey) return std::unexpected(symmetricKey.error());
+  if (encryptedMsg.size() < kSealOverhead) return std::unexpected(primitives::AuthenticationFailure());
+  std::array<std::uint8_t, kTagSize> tag;
+  std::copy_n(encryptedMsg.end() - kTagSize, kTagSize, tag.begin());
+  if (!plaintext.empty()) {
+    std::memmove(plaintext.data(), encryptedMsg.data() + kHeaderSize, plaintext.size());
+  }
+  return primitives::AeadOpenInPlace(*symmetricKey, nonce, {}, plaintext, tag);
 }
 
 std::expected<X25519PrivateKey, Error> DrawPrivateKey() {
@@ -159,15 +196,20 @@ std::expected<void, Error> Engine::EncryptInto(const X25519PrivateKey& senderPri
     return std::unexpected(
         BufferSizeError("sealed message", SealedSize(plaintext.size()), sealed.size()));
   }
-  auto ephemeralPriv = DrawPrivateKey();
-  if (!ephemeralPriv) {
-    return std::unexpected(Error::Wrap("failed to generate ephemeral key", ephemeralPriv.error()));
-  }
-  std::array<std::uint8_t, kNonceSize> nonce;
-  if (auto filled = primitives::FillRandom(nonce); !filled) {
-    return std::unexpected(Error::Wrap("failed to generate nonce", filled.error()));
-  }
-  return SealInto(senderPriv, recipientPub, *ephemeralPriv, nonce, plaintext, sealed);
+  auto done = [&]() -> std::expected<void, Error> {
+    auto ephemeralPriv = DrawPrivateKey();
+    if (!ephemeralPriv) {
+      return std::unexpected(
+          Error::Wrap("failed to generate ephemeral key", ephemeralPriv.error()));
+    }
+    std::array<std::uint8_t, kNonceSize> nonce;
+    if (auto filled = primitives::FillRandom(nonce); !filled) {
+      return std::unexpected(Error::Wrap("failed to generate nonce", filled.error()));
+    }
+    return SealInto(senderPriv, recipientPub, *ephemeralPriv, nonce, plaintext, sealed);
+  }();
+  if (!done) internal::Wipe(sealed);
+  return done;
 }
 
 std::expected<Bytes, Error> Engine::Decrypt(const X25519PrivateKey& recipientPriv,
@@ -189,23 +231,9 @@ std::expected<void, Error> Engine::DecryptInto(const X25519PrivateKey& recipient
     return std::unexpected(
         BufferSizeError("plaintext", OpenedSize(encryptedMsg.size()), plaintext.size()));
   }
-  const auto ephemeralPubBytes = encryptedMsg.first<kKeySize>();
-  const auto nonce = encryptedMsg.subspan<kKeySize, kNonceSize>();
-  const auto ciphertext = encryptedMsg.subspan(kHeaderSize);
-
-  auto ephemeralPub = X25519PublicKey::FromBytes(ephemeralPubBytes);
-  if (!ephemeralPub) {
-    return std::unexpected(Error::Wrap("invalid ephemeral public key", ephemeralPub.error()));
-  }
-  auto ss1 = primitives::X25519(recipientPriv.Bytes(), ephemeralPub->Bytes());
-  if (!ss1) return std::unexpected(Error::Wrap("ecdh ss1 failed", ss1.error()));
-  auto ss2 = primitives::X25519(recipientPriv.Bytes(), senderPub.Bytes());
-  if (!ss2) return std::unexpected(Error::Wrap("ecdh ss2 failed", ss2.error()));
-  auto symmetricKey = DeriveMessageKey(*ss1, *ss2, nonce);
-  if (!symmetricKey) return std::unexpected(symmetricKey.error());
-  // AeadOpen writes the plaintext only once the tag verifies, and refuses a
-  // ciphertext shorter than its tag.
-  return primitives::AeadOpen(*symmetricKey, nonce, {}, ciphertext, plaintext.data());
+  auto opened = OpenInto(recipientPriv, senderPub, encryptedMsg, plaintext);
+  if (!opened) internal::Wipe(plaintext);
+  return opened;
 }
 
 #ifdef QUORVALINE_TESTING

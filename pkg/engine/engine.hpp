@@ -26,8 +26,9 @@
 // Secrets do not outlive their use: the engine wipes the shared secrets, the
 // key derivation's input, state and output, and the one-time private key
 // before it returns, on every path; an X25519PrivateKey wipes its bytes when
-// it is destroyed. Private key texts are decoded and encoded in constant
-// time over their digits.
+// it is destroyed. Private key texts are encoded, and decoded when they
+// decode, in constant time over their digits; a text that fails to decode
+// is then searched with branches for the character to report.
 #pragma once
 
 #include <array>
@@ -128,8 +129,11 @@ class Engine {
                                       std::span<const std::uint8_t> plaintext) const;
 
   // Encrypt into the caller's `sealed`, which must be exactly
-  // SealedSize(plaintext.size()) bytes (kInvalidSize otherwise). Allocates
-  // nothing unless it fails.
+  // SealedSize(plaintext.size()) bytes: otherwise kInvalidSize, and nothing
+  // is written. `sealed` may overlap `plaintext` in any way, the same address
+  // included (the plaintext at sealed.data() + kHeaderSize seals in place).
+  // On any other failure `sealed` is zeroed; plaintext bytes that lay in it
+  // are then gone. Allocates nothing unless it fails.
   std::expected<void, Error> EncryptInto(const X25519PrivateKey& senderPriv,
                                          const X25519PublicKey& recipientPub,
                                          std::span<const std::uint8_t> plaintext,
@@ -143,9 +147,12 @@ class Engine {
                                       std::span<const std::uint8_t> encryptedMsg) const;
 
   // Decrypt into the caller's `plaintext`, which must be exactly
-  // OpenedSize(encryptedMsg.size()) bytes (kInvalidSize otherwise, after a
-  // message too short has been refused). Writes nothing into it unless the
-  // message opens, and allocates nothing unless it fails.
+  // OpenedSize(encryptedMsg.size()) bytes: otherwise kInvalidSize, after a
+  // message too short has been refused, and nothing is written. `plaintext`
+  // may overlap `encryptedMsg` in any way, the same address included (at
+  // encryptedMsg.data() + kHeaderSize the message opens in place). On any
+  // other failure `plaintext` is zeroed; bytes of the sealed message that lay
+  // in it are then gone. Allocates nothing unless it fails.
   std::expected<void, Error> DecryptInto(const X25519PrivateKey& recipientPriv,
                                          const X25519PublicKey& senderPub,
                                          std::span<const std::uint8_t> encryptedMsg,

@@ -14,6 +14,12 @@ Error NonceSizeError(std::size_t size) {
 
 }  // namespace
 
+Error AuthenticationFailure() {
+  return Error(ErrorCode::kAuthenticationFailed,
+               "message could not be authenticated (wrong recipient private key, wrong sender "
+               "public key, or an altered message)");
+}
+
 std::expected<void, Error> Ready() {
   static const bool initialised = sodium_init() >= 0;
   if (!initialised)
@@ -48,32 +54,31 @@ std::expected<SharedSecret, Error> X25519(std::span<const std::uint8_t, kX25519S
   return result;
 }
 
-std::expected<void, Error> AeadSeal(std::span<const std::uint8_t, kAeadKeySize> key,
-                                    std::span<const std::uint8_t> nonce,
-                                    std::span<const std::uint8_t> associatedData,
-                                    std::span<const std::uint8_t> plaintext, std::uint8_t* out) {
+std::expected<void, Error> AeadSealInPlace(std::span<const std::uint8_t, kAeadKeySize> key,
+                                           std::span<const std::uint8_t> nonce,
+                                           std::span<const std::uint8_t> associatedData,
+                                           std::span<std::uint8_t> text,
+                                           std::span<std::uint8_t, kAeadTagSize> tag) {
   if (nonce.size() != kAeadNonceSize) return std::unexpected(NonceSizeError(nonce.size()));
   if (auto ready = Ready(); !ready) return ready;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(out, nullptr, plaintext.data(), plaintext.size(),
-                                             associatedData.data(), associatedData.size(), nullptr,
-                                             nonce.data(), key.data());
+  crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
+      text.data(), tag.data(), nullptr, text.data(), text.size(), associatedData.data(),
+      associatedData.size(), nullptr, nonce.data(), key.data());
   return {};
 }
 
-std::expected<void, Error> AeadOpen(std::span<const std::uint8_t, kAeadKeySize> key,
-                                    std::span<const std::uint8_t> nonce,
-                                    std::span<const std::uint8_t> associatedData,
-                                    std::span<const std::uint8_t> sealed, std::uint8_t* out) {
+std::expected<void, Error> AeadOpenInPlace(std::span<const std::uint8_t, kAeadKeySize> key,
+                                           std::span<const std::uint8_t> nonce,
+                                           std::span<const std::uint8_t> associatedData,
+                                           std::span<std::uint8_t> text,
+                                           std::span<const std::uint8_t, kAeadTagSize> tag) {
   if (nonce.size() != kAeadNonceSize) return std::unexpected(NonceSizeError(nonce.size()));
   if (auto ready = Ready(); !ready) return ready;
-  if (sealed.size() < kAeadTagSize ||
-      crypto_aead_xchacha20poly1305_ietf_decrypt(
-          out, nullptr, nullptr, sealed.data(), sealed.size(), associatedData.data(),
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+          text.data(), nullptr, text.data(), text.size(), tag.data(), associatedData.data(),
           associatedData.size(), nonce.data(), key.data()) != 0) {
-    return std::unexpected(
-        Error(ErrorCode::kAuthenticationFailed,
-              "message could not be authenticated (wrong recipient private key, wrong sender "
-              "public key, or an altered message)"));
+    internal::Wipe(text);
+    return std::unexpected(AuthenticationFailure());
   }
   return {};
 }

@@ -36,18 +36,26 @@ X25519Bytes X25519Base(std::span<const std::uint8_t, kX25519Size> scalar);
 std::expected<SharedSecret, Error> X25519(std::span<const std::uint8_t, kX25519Size> scalar,
                                           std::span<const std::uint8_t, kX25519Size> point);
 
-// XChaCha20-Poly1305 sealing: writes plaintext.size() + kAeadTagSize bytes to
-// `out` (ciphertext, then tag). `out` may not overlap `plaintext` partially.
-std::expected<void, Error> AeadSeal(std::span<const std::uint8_t, kAeadKeySize> key,
-                                    std::span<const std::uint8_t> nonce,
-                                    std::span<const std::uint8_t> associatedData,
-                                    std::span<const std::uint8_t> plaintext, std::uint8_t* out);
+// The failure of a tag that does not verify, or of a message too short to
+// hold one.
+Error AuthenticationFailure();
 
-// XChaCha20-Poly1305 opening: writes sealed.size() - kAeadTagSize bytes to
-// `out` only when the tag verifies. A nonce that is not 24 bytes is refused.
-std::expected<void, Error> AeadOpen(std::span<const std::uint8_t, kAeadKeySize> key,
-                                    std::span<const std::uint8_t> nonce,
-                                    std::span<const std::uint8_t> associatedData,
-                                    std::span<const std::uint8_t> sealed, std::uint8_t* out);
+// XChaCha20-Poly1305 sealing in place: encrypts `text` where it lies and
+// writes its tag to `tag`. A nonce that is not 24 bytes is refused before
+// anything is written.
+std::expected<void, Error> AeadSealInPlace(std::span<const std::uint8_t, kAeadKeySize> key,
+                                           std::span<const std::uint8_t> nonce,
+                                           std::span<const std::uint8_t> associatedData,
+                                           std::span<std::uint8_t> text,
+                                           std::span<std::uint8_t, kAeadTagSize> tag);
+
+// XChaCha20-Poly1305 opening in place: decrypts `text` where it lies once
+// `tag` verifies over it; when it does not, `text` is zeroed. A nonce that is
+// not 24 bytes is refused before anything is written.
+std::expected<void, Error> AeadOpenInPlace(std::span<const std::uint8_t, kAeadKeySize> key,
+                                           std::span<const std::uint8_t> nonce,
+                                           std::span<const std::uint8_t> associatedData,
+                                           std::span<std::uint8_t> text,
+                                           std::span<const std::uint8_t, kAeadTagSize> tag);
 
 }  // namespace engine::primitives
