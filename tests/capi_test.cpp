@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine.hpp"
+#include "process.hpp"
 #include "quorvaline.h"
 #include "support.hpp"
 
@@ -143,17 +145,244 @@ TEST(CInterface, SealingToALowOrderKeyLeavesNoSealedMessage) {
   EXPECT_TRUE(std::all_of(sealed.begin(), sealed.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
-TEST(CInterface, EveryStatusHasItsOwnText) {
-  std::vector<std::string> texts;
-  for (int status = QV_ERR_OUT_OF_MEMORY; status <= QV_OK; ++status) {
-    ASSERT_NE(qv_status_text(status), nullptr);
-    texts.emplace_back(qv_status_text(status));
-  }
-  std::sort(texts.begin(), texts.end());
-  EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end());
-  EXPECT_STREQ(qv_status_text(1), "unknown status");
-  EXPECT_STREQ(qv_status_text(QV_OK), "success");
+// Each status's text, as the header documents it.
+TEST(CInterface, EveryStatusHasItsDocumentedText) {
+  const std::pair<int, std::string> texts[] = {
+      {QV_OK, "success"},
+      {QV_ERR_INVALID_HEX, "invalid hexadecimal text"},
+      {QV_ERR_INVALID_SIZE, "a key or a nonce of the wrong size"},
+      {QV_ERR_MESSAGE_TOO_SHORT, "message too short"},
+      {QV_ERR_AUTHENTICATION,
+       "message could not be authenticated (wrong recipient private key, wrong sender public "
+       "key, or an altered message)"},
+      {QV_ERR_LOW_ORDER_POINT, "shared secret would be all zero (low-order public key)"},
+      {QV_ERR_LIBRARY_UNAVAILABLE, "libsodium could not be initialised"},
+      {QV_ERR_OUTPUT_TOO_LONG, "key derivation output too long"},
+      {QV_ERR_BUFFER_TOO_SMALL, "output buffer too small"},
+      {QV_ERR_OUT_OF_MEMORY, "out of memory"},
+      {QV_ERR_INVALID_ARGUMENT, "a required pointer is NULL, or outputs share bytes"},
+      {1, "unknown status"},
+      {-11, "unknown status"},
+  };
+  for (const auto& [status, text] : texts) EXPECT_EQ(qv_status_text(status), text) << status;
   EXPECT_STREQ(qv_version(), QUORVALINE_VERSION);
+}
+
+// Every required pointer that is NULL is refused, and nothing is written but
+// the length, set to 0.
+TEST(CInterface, NullPointersAreRefused) {
+  KeyPair alice = newKeyPair();
+  const KeyPair bob = newKeyPair();
+  const Bytes plaintext(10, 'p');
+  const Bytes good = sealWithC(alice, bob, plaintext);
+  Bytes out(200, 0xaa);
+  std::uint8_t key[QV_KEY_BYTES];
+  std::size_t length = 7;
+  char hex[8];
+  const auto untouched = [&] {
+    return std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0xaa; });
+  };
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    bool setsLength;
+  };
+  const std::uint8_t* const a = alice.privateKey;
+  const std::uint8_t* const b = bob.publicKey;
+  const std::uint8_t* const p = plaintext.data();
+  const Case cases[] = {
+      {"keygen private", [&] { return qv_keygen(nullptr, key); }, false},
+      {"keygen public", [&] { return qv_keygen(key, nullptr); }, false},
+      {"keygen one buffer", [&] { return qv_keygen(key, key); }, false},
+      {"keygen overlapping", [&] { return qv_keygen(out.data(), out.data() + 31); }, false},
+      {"public key out", [&] { return qv_public_key(nullptr, a); }, false},
+      {"public key in", [&] { return qv_public_key(key, nullptr); }, false},
+      {"seal out", [&] { return qv_seal(nullptr, 200, &length, a, b, p, 10); }, true},
+      {"seal length", [&] { return qv_seal(out.data(), 200, nullptr, a, b, p, 10); }, false},
+      {"seal sender", [&] { return qv_seal(out.data(), 200, &length, nullptr, b, p, 10); }, true},
+      {"seal recipient",
+       [&] { return qv_seal(out.data(), 200, &length, a, nullptr, p, 10); }, true},
+      {"seal plaintext",
+       [&] { return qv_seal(out.data(), 200, &length, a, b, nullptr, 10); }, true},
+      {"open out",
+       [&] { return qv_open(nullptr, 100, &length, a, b, good.data(), good.size()); }, true},
+      {"open length",
+       [&] { return qv_open(out.data(), 100, nullptr, a, b, good.data(), good.size()); }, false},
+      {"open sealed", [&] { return qv_open(out.data(), 100, &length, a, b, nullptr, 82); }, true},
+      {"open keys",
+       [&] { return qv_open(out.data(), 100, &length, nullptr, b, good.data(), 82); }, true},
+      {"open sender",
+       [&] { return qv_open(out.data(), 100, &length, a, nullptr, good.data(), 82); }, true},
+      {"to hex out", [&] { return qv_to_hex(nullptr, 8, p, 3); }, false},
+      {"to hex in", [&] { return qv_to_hex(hex, 8, nullptr, 3); }, false},
+      {"from hex out", [&] { return qv_from_hex(nullptr, 8, &length, "0011", 4); }, true},
+      {"from hex length", [&] { return qv_from_hex(out.data(), 8, nullptr, "0011", 4); }, false},
+      {"from hex in", [&] { return qv_from_hex(out.data(), 8, &length, nullptr, 4); }, true},
+      {"key text out", [&] { return qv_private_key_from_text(nullptr, "00", 2); }, false},
+      {"key text in", [&] { return qv_private_key_from_text(key, nullptr, 64); }, false},
+      {"sealed text out",
+       [&] { return qv_sealed_from_text(nullptr, 100, &length, "00", 2); }, true},
+      {"sealed text length",
+       [&] { return qv_sealed_from_text(out.data(), 100, nullptr, "00", 2); }, false},
+      {"sealed text in",
+       [&] { return qv_sealed_from_text(out.data(), 100, &length, nullptr, 2); }, true},
+  };
+  for (const Case& c : cases) {
+    length = 7;
+    std::fill(out.begin(), out.end(), 0xaa);
+    EXPECT_EQ(c.call(), QV_ERR_INVALID_ARGUMENT) << c.what;
+    EXPECT_TRUE(untouched()) << c.what << ": wrote into a buffer";
+    if (c.setsLength) {
+      EXPECT_EQ(length, 0u) << c.what;
+    }
+  }
+  // NULL where nothing would be read or written is allowed.
+  std::size_t sealedLength = 0;
+  EXPECT_EQ(qv_seal(out.data(), 72, &sealedLength, a, b, nullptr, 0), QV_OK);
+  EXPECT_EQ(qv_open(nullptr, 0, &length, bob.privateKey, alice.publicKey, out.data(), 72), QV_OK);
+  EXPECT_EQ(qv_from_hex(nullptr, 0, &length, nullptr, 0), QV_OK);
+  EXPECT_EQ(qv_to_hex(hex, 1, nullptr, 0), QV_OK);
+  EXPECT_STREQ(hex, "");
+}
+
+TEST(CInterface, HexBothWays) {
+  const std::uint8_t bytes[] = {0x00, 0x0f, 0xa5, 0xff};
+  char hex[9];
+  EXPECT_EQ(qv_to_hex(hex, sizeof hex, bytes, 4), QV_OK);
+  EXPECT_STREQ(hex, "000fa5ff");
+  EXPECT_EQ(qv_to_hex(hex, 8, bytes, 4), QV_ERR_BUFFER_TOO_SMALL);
+
+  struct Case {
+    std::string text;
+    int status;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"000fA5Ff", QV_OK, {0x00, 0x0f, 0xa5, 0xff}},
+      {"", QV_OK, {}},
+      {"abc", QV_ERR_INVALID_HEX, {}},
+      {"0g", QV_ERR_INVALID_HEX, {}},
+      {"00 1", QV_ERR_INVALID_HEX, {}},
+      {"0x00", QV_ERR_INVALID_HEX, {}},
+  };
+  for (const Case& c : cases) {
+    Bytes out(4, 0xaa);
+    std::size_t length = 9;
+    EXPECT_EQ(qv_from_hex(out.data(), out.size(), &length, c.text.data(), c.text.size()),
+              c.status)
+        << c.text;
+    EXPECT_EQ(length, c.bytes.size()) << c.text;
+    EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), out.begin())) << c.text;
+    if (c.status != QV_OK) {
+      EXPECT_TRUE(std::all_of(out.begin(), out.begin() + c.text.size() / 2,
+                              [](std::uint8_t b) { return b == 0; }))
+          << c.text << ": not zeroed";
+    }
+  }
+  std::uint8_t one[1];
+  std::size_t length = 9;
+  EXPECT_EQ(qv_from_hex(one, 1, &length, "0011", 4), QV_ERR_BUFFER_TOO_SMALL);
+  EXPECT_EQ(length, 0u);
+}
+
+// The tool's own texts read as the program reads them.
+TEST(CInterface, KeyFilesAndSealedLinesReadAsTheProgramReadsThem) {
+  const std::string priv = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+  const std::string pub = "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a";
+  const std::string keyFile = "Generated KeyPair:\nPrivate Key: " + priv + "\nPublic Key:  " + pub;
+  struct KeyCase {
+    std::string text;
+    int status;
+  };
+  const KeyCase keys[] = {
+      {priv, QV_OK},
+      {priv + "\n", QV_OK},
+      {priv + "\r\n", QV_OK},
+      {"77076D0A7318A57D3C16C17251B26645DF4C2F87EBC0992AB177FBA51DB92C2A", QV_OK},
+      {keyFile + "\n", QV_OK},
+      {keyFile + "\r\n", QV_OK},
+      {priv + "\n\n", QV_ERR_INVALID_HEX},
+      {" " + priv, QV_ERR_INVALID_HEX},
+      {priv.substr(0, 62) + "0g", QV_ERR_INVALID_HEX},
+      {priv.substr(0, 63), QV_ERR_INVALID_HEX},
+      {priv.substr(0, 62), QV_ERR_INVALID_SIZE},
+      {priv + "00", QV_ERR_INVALID_SIZE},
+      {"", QV_ERR_INVALID_SIZE},
+      {"Private Key: " + priv, QV_ERR_INVALID_HEX},
+      {keyFile + "\n\n", QV_ERR_INVALID_HEX},
+  };
+  const Bytes expected = bytesOf(priv);
+  for (const KeyCase& c : keys) {
+    std::uint8_t key[QV_KEY_BYTES];
+    std::fill(std::begin(key), std::end(key), 0xaa);
+    EXPECT_EQ(qv_private_key_from_text(key, c.text.data(), c.text.size()), c.status) << c.text;
+    const Bytes got(std::begin(key), std::end(key));
+    EXPECT_EQ(got, c.status == QV_OK ? expected : Bytes(QV_KEY_BYTES)) << c.text;
+  }
+
+  const std::string digits = "00ff10";
+  struct SealedCase {
+    std::string text;
+    int status;
+  };
+  const SealedCase sealedTexts[] = {
+      {digits, QV_OK},
+      {digits + "\n", QV_OK},
+      {"Ciphertext: " + digits + "\r\n", QV_OK},
+      {"Ciphertext: " + digits, QV_OK},
+      {"Ciphertext: Ciphertext: " + digits, QV_ERR_INVALID_HEX},
+      {" Ciphertext: " + digits, QV_ERR_INVALID_HEX},
+      {digits + "\n\n", QV_ERR_INVALID_HEX},
+      {digits + "0", QV_ERR_INVALID_HEX},
+  };
+  for (const SealedCase& c : sealedTexts) {
+    Bytes out(32, 0xaa);
+    std::size_t length = 9;
+    EXPECT_EQ(qv_sealed_from_text(out.data(), out.size(), &length, c.text.data(), c.text.size()),
+              c.status)
+        << c.text;
+    if (c.status == QV_OK) {
+      EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length)),
+                (Bytes{0x00, 0xff, 0x10}))
+          << c.text;
+    } else {
+      EXPECT_EQ(length, 0u) << c.text;
+    }
+  }
+  std::uint8_t small[2];
+  std::size_t length = 9;
+  EXPECT_EQ(qv_sealed_from_text(small, 2, &length, "Ciphertext: 001122\n", 19),
+            QV_ERR_BUFFER_TOO_SMALL);
+}
+
+// What keygen and encrypt write, read back through the text calls, opens.
+TEST(CInterface, TheProgramsOutputOpensThroughTheTextCalls) {
+  const ProcessResult alice = runProcess(QUORVALINE_BINARY, {"keygen"});
+  const ProcessResult bob = runProcess(QUORVALINE_BINARY, {"keygen"});
+  const auto publicKeyText = [](const std::string& keyFile) {
+    return keyFile.substr(keyFile.find("Public Key:  ") + 13, 64);
+  };
+  const ProcessResult sealed = runProcess(
+      QUORVALINE_BINARY,
+      {"encrypt", "-sender-priv", "-", "-recipient-pub", publicKeyText(bob.out), "-msg", "-"},
+      {alice.out + "through C", ""});
+  ASSERT_EQ(sealed.status, 0) << sealed.err;
+
+  std::uint8_t bobPriv[QV_KEY_BYTES], alicePub[QV_KEY_BYTES];
+  ASSERT_EQ(qv_private_key_from_text(bobPriv, bob.out.data(), bob.out.size()), QV_OK);
+  std::size_t length = 0;
+  const std::string alicePubText = publicKeyText(alice.out);
+  ASSERT_EQ(qv_from_hex(alicePub, sizeof alicePub, &length, alicePubText.data(), 64), QV_OK);
+  Bytes message(sealed.out.size() / 2);
+  ASSERT_EQ(qv_sealed_from_text(message.data(), message.size(), &length, sealed.out.data(),
+                                sealed.out.size()),
+            QV_OK);
+  Bytes opened(length - QV_SEAL_OVERHEAD);
+  std::size_t openedLength = 0;
+  ASSERT_EQ(qv_open(opened.data(), opened.size(), &openedLength, bobPriv, alicePub,
+                    message.data(), length),
+            QV_OK);
+  EXPECT_EQ(std::string(opened.begin(), opened.end()), "through C");
 }
 
 // The functions share no state: many threads sealing and opening at once

@@ -17,11 +17,15 @@ int main() {
   const std::string texts[] = {
       "0123456789abcdefABCDEF00ffFF77076d0a7318a57d3c16c17251b26645df4c",
       "5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb",
-      "zz0g 123\n\x1b[31m\xc3\xa9-0x:;@`GgHh/000000000000000000000000000000000",
+      "zz0g 123\n\x1b[31m\xc3\xa9-0x:;@`GgHh/000000000000000000000000000000000000",
   };
   const std::uint8_t expectedValid[] = {0xff, 0xff, 0};
   for (std::size_t t = 0; t < std::size(texts); ++t) {
     std::string text = texts[t];
+    if (text.size() != 64) {
+      std::printf("FAIL: text %zu is %zu bytes, not the 64 digits of a key text\n", t, text.size());
+      return 1;
+    }
     std::array<std::uint8_t, 32> bytes;
     VALGRIND_MAKE_MEM_UNDEFINED(text.data(), text.size());
     std::uint8_t valid = engine::internal::HexDecodeDigits(text, bytes);

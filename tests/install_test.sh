@@ -22,8 +22,8 @@ for file in bin/quorvaline share/man/man1/quorvaline.1.gz share/bash-completion/
   "$libdir/pkgconfig/quorvaline.pc" "$libdir/pkgconfig/quorvaline-engine.pc"; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
-[ "$(readlink "$prefix/$libdir/libquorvaline.so.1")" = libquorvaline.so.1.0.0 ] ||
-  fail "libquorvaline.so.1 is not a link to libquorvaline.so.1.0.0"
+[ "$(readlink "$prefix/$libdir/libquorvaline.so.1")" = libquorvaline.so.1.1.0 ] ||
+  fail "libquorvaline.so.1 is not a link to libquorvaline.so.1.1.0"
 for internal in include/quorvaline/hex.hpp include/quorvaline/hkdf.hpp \
   include/quorvaline/primitives.hpp include/quorvaline/seal.hpp include/quorvaline/secret.hpp \
   share/doc/quorvaline/copyright share/doc/quorvaline/changelog.gz LICENSE README.md; do

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "input.hpp"
+#include "framing.hpp"
 #include "memory.hpp"
 
 class StandardInput {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "input.hpp"
+#include "framing.hpp"
 #include "io.hpp"
 #include "terminal.hpp"
 

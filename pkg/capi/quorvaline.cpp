@@ -7,6 +7,8 @@
 #include <span>
 
 #include "engine.hpp"
+#include "framing.hpp"
+#include "hex.hpp"
 #include "secret.hpp"
 
 // Built with hidden visibility: only what is marked here is exported, and the
@@ -56,9 +58,39 @@ int guarded(Call call, Wipe wipe) {
   return status;
 }
 
+// Whether [a, a + aSize) and [b, b + bSize) share a byte.
+bool overlap(const void* a, std::size_t aSize, const void* b, std::size_t bSize) {
+  const auto from = reinterpret_cast<std::uintptr_t>(a), to = reinterpret_cast<std::uintptr_t>(b);
+  return from < to + bSize && to < from + aSize;
+}
+
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Passes the sealed message text of `text` to `sink`, as SealedTextFraming
+// finds it in what the program reads.
+template <typename Sink>
+void frameSealedText(std::string_view text, Sink&& sink) {
+  SealedTextFraming framing;
+  framing.feed(text, sink);
+  framing.finish(sink);
+}
+
+// Sets a length output, which may be NULL, to 0 and gives
+// QV_ERR_INVALID_ARGUMENT.
+int invalidArgument(std::size_t* length = nullptr) {
+  if (length != nullptr) *length = 0;
+  return QV_ERR_INVALID_ARGUMENT;
+}
+
 }  // namespace
 
 QV_EXPORT int qv_keygen(uint8_t private_key[32], uint8_t public_key[32]) {
+  if (private_key == nullptr || public_key == nullptr ||
+      overlap(private_key, engine::kKeySize, public_key, engine::kKeySize)) {
+    return invalidArgument();
+  }
   return guarded(
       [&]() -> int {
         auto pair = engine::Engine{}.GenerateKeyPair();
@@ -74,6 +106,7 @@ QV_EXPORT int qv_keygen(uint8_t private_key[32], uint8_t public_key[32]) {
 }
 
 QV_EXPORT int qv_public_key(uint8_t public_key[32], const uint8_t private_key[32]) {
+  if (public_key == nullptr || private_key == nullptr) return invalidArgument();
   return guarded(
       [&]() -> int {
         auto key = engine::X25519PrivateKey::FromBytes(keyAt(private_key));
@@ -89,6 +122,10 @@ QV_EXPORT int qv_public_key(uint8_t public_key[32], const uint8_t private_key[32
 QV_EXPORT int qv_seal(uint8_t* sealed, size_t sealed_capacity, size_t* sealed_len,
                       const uint8_t sender_private[32], const uint8_t recipient_public[32],
                       const uint8_t* plaintext, size_t plaintext_len) {
+  if (sealed_len == nullptr || sealed == nullptr || sender_private == nullptr ||
+      recipient_public == nullptr || (plaintext == nullptr && plaintext_len != 0)) {
+    return invalidArgument(sealed_len);
+  }
   *sealed_len = 0;
   if (plaintext_len > SIZE_MAX - QV_SEAL_OVERHEAD ||
       sealed_capacity < plaintext_len + QV_SEAL_OVERHEAD) {
@@ -115,9 +152,13 @@ QV_EXPORT int qv_seal(uint8_t* sealed, size_t sealed_capacity, size_t* sealed_le
 QV_EXPORT int qv_open(uint8_t* plaintext, size_t plaintext_capacity, size_t* plaintext_len,
                       const uint8_t recipient_private[32], const uint8_t sender_public[32],
                       const uint8_t* sealed, size_t sealed_len) {
+  const std::size_t size = engine::Engine::OpenedSize(sealed_len);
+  if (plaintext_len == nullptr || sealed == nullptr || recipient_private == nullptr ||
+      sender_public == nullptr || (plaintext == nullptr && size != 0)) {
+    return invalidArgument(plaintext_len);
+  }
   *plaintext_len = 0;
   if (sealed_len < engine::kHeaderSize) return QV_ERR_MESSAGE_TOO_SHORT;
-  const std::size_t size = engine::Engine::OpenedSize(sealed_len);
   if (plaintext_capacity < size) return QV_ERR_BUFFER_TOO_SMALL;
   return guarded(
       [&]() -> int {
@@ -159,9 +200,77 @@ QV_EXPORT const char* qv_status_text(int status) {
       return "output buffer too small";
     case QV_ERR_OUT_OF_MEMORY:
       return "out of memory";
+    case QV_ERR_INVALID_ARGUMENT:
+      return "a required pointer is NULL, or outputs share bytes";
     default:
       return "unknown status";
   }
 }
 
 QV_EXPORT const char* qv_version(void) { return QUORVALINE_VERSION; }
+
+QV_EXPORT int qv_to_hex(char* hex, size_t hex_capacity, const uint8_t* bytes, size_t len) {
+  if (hex == nullptr || (bytes == nullptr && len != 0)) return invalidArgument();
+  if (len > (SIZE_MAX - 1) / 2 || hex_capacity < 2 * len + 1) return QV_ERR_BUFFER_TOO_SMALL;
+  engine::HexEncodeTo({bytes, len}, hex);
+  hex[2 * len] = '\0';
+  return QV_OK;
+}
+
+QV_EXPORT int qv_from_hex(uint8_t* bytes, size_t capacity, size_t* len, const char* hex,
+                          size_t hex_len) {
+  if (len == nullptr || (hex == nullptr && hex_len != 0) ||
+      (bytes == nullptr && hex_len / 2 != 0)) {
+    return invalidArgument(len);
+  }
+  *len = 0;
+  const std::size_t size = hex_len / 2;
+  if (capacity < size) return QV_ERR_BUFFER_TOO_SMALL;
+  const std::span<std::uint8_t> out(bytes, size);
+  if (engine::internal::HexDecodeDigits({hex, hex_len}, out) != 0xff || hex_len % 2 != 0) {
+    engine::internal::Wipe(out);
+    return QV_ERR_INVALID_HEX;
+  }
+  *len = size;
+  return QV_OK;
+}
+
+QV_EXPORT int qv_private_key_from_text(uint8_t private_key[32], const char* text,
+                                       size_t text_len) {
+  if (private_key == nullptr || (text == nullptr && text_len != 0)) return invalidArgument();
+  const std::span<std::uint8_t, engine::kKeySize> key(private_key, engine::kKeySize);
+  const std::string_view keyText = privateKeyTextOf({text, text_len});
+  int status = QV_OK;
+  if (keyText.size() == 2 * engine::kKeySize) {
+    if (engine::internal::HexDecodeDigits(keyText, key) != 0xff) status = QV_ERR_INVALID_HEX;
+  } else {
+    // Not a key text: told apart by whether it is hexadecimal at all.
+    const bool digits = std::all_of(keyText.begin(), keyText.end(), isHexDigit);
+    status = digits && keyText.size() % 2 == 0 ? QV_ERR_INVALID_SIZE : QV_ERR_INVALID_HEX;
+  }
+  if (status != QV_OK) engine::internal::Wipe(key);
+  return status;
+}
+
+QV_EXPORT int qv_sealed_from_text(uint8_t* sealed, size_t capacity, size_t* sealed_len,
+                                  const char* text, size_t text_len) {
+  if (sealed_len == nullptr || (text == nullptr && text_len != 0)) {
+    return invalidArgument(sealed_len);
+  }
+  *sealed_len = 0;
+  // Framed twice, as the program frames what it reads: once to count the
+  // digits, once to decode them.
+  std::size_t digits = 0;
+  frameSealedText({text, text_len}, [&digits](std::string_view piece) { digits += piece.size(); });
+  if (sealed == nullptr && digits / 2 != 0) return invalidArgument(sealed_len);
+  if (capacity < digits / 2) return QV_ERR_BUFFER_TOO_SMALL;
+  engine::HexPieceDecoder decoder({sealed, digits / 2});
+  frameSealedText({text, text_len}, [&decoder](std::string_view piece) { decoder.Feed(piece); });
+  auto decoded = decoder.Finish();
+  if (!decoded) {
+    engine::internal::Wipe({sealed, digits / 2});
+    return QV_ERR_INVALID_HEX;
+  }
+  *sealed_len = *decoded;
+  return QV_OK;
+}

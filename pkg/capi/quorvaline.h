@@ -9,6 +9,10 @@
  * Every function returns QV_OK (0) or a negative QV_ERR_* status; keys are
  * QV_KEY_BYTES bytes. The caller owns every buffer, and nothing is
  * allocated for it: outputs go into buffers it gives, with their capacity.
+ * Every pointer must be valid, but for those each function names as allowed
+ * to be NULL; a NULL pointer where one is required gives
+ * QV_ERR_INVALID_ARGUMENT, and then nothing is written but a length output,
+ * when it is not NULL, set to 0.
  * On failure no output buffer holds anything that could be taken for a
  * result: keys, sealed messages and plaintexts are zeroed (a capacity too
  * small is refused before anything is written), and every length written is
@@ -31,21 +35,23 @@ extern "C" {
 
 enum qv_status {
   QV_OK = 0,
-  QV_ERR_INVALID_HEX = -1,          /* not hexadecimal text (the C interface reads none) */
-  QV_ERR_INVALID_SIZE = -2,         /* a key or a nonce of the wrong size */
+  QV_ERR_INVALID_HEX = -1,          /* not hexadecimal text, or not a text the tool writes */
+  QV_ERR_INVALID_SIZE = -2,         /* a key text of the wrong number of digits */
   QV_ERR_MESSAGE_TOO_SHORT = -3,    /* shorter than the 56-byte header */
   QV_ERR_AUTHENTICATION = -4,       /* wrong keys, or an altered message */
   QV_ERR_LOW_ORDER_POINT = -5,      /* a public key of small order */
   QV_ERR_LIBRARY_UNAVAILABLE = -6,  /* libsodium could not be initialised */
-  QV_ERR_OUTPUT_TOO_LONG = -7,      /* more key derivation output than HKDF can give */
+  QV_ERR_OUTPUT_TOO_LONG = -7,      /* never returned: kept so that no value is reused */
   QV_ERR_BUFFER_TOO_SMALL = -8,     /* an output buffer's capacity is too small */
-  QV_ERR_OUT_OF_MEMORY = -9         /* memory ran out while a failure was reported */
+  QV_ERR_OUT_OF_MEMORY = -9,        /* never returned since 1.1: nothing allocates */
+  QV_ERR_INVALID_ARGUMENT = -10     /* a required pointer is NULL, or outputs share bytes */
 };
 
-/* A new key pair, its private key drawn from the secure random source. */
+/* A new key pair, its private key drawn from the secure random source. The
+ * two outputs may not share any byte. */
 int qv_keygen(uint8_t private_key[32], uint8_t public_key[32]);
 
-/* The public key of any 32-byte private key. */
+/* The public key of any 32-byte private key; the two may be one buffer. */
 int qv_public_key(uint8_t public_key[32], const uint8_t private_key[32]);
 
 /* Seals plaintext_len bytes at plaintext (which may be NULL when
@@ -74,6 +80,38 @@ int qv_open(uint8_t *plaintext, size_t plaintext_capacity, size_t *plaintext_len
 /* A short English description of a status, "unknown status" for any other
  * value; never NULL. */
 const char *qv_status_text(int status);
+
+/* The tool's own texts, new in 1.1. Each reads or writes what the quorvaline
+ * program reads or writes, through the same reader, so that a file keygen
+ * wrote and a line encrypt wrote read alike here and there. Private keys
+ * pass in constant time over their digits. */
+
+/* Writes the 2 * len lower-case hexadecimal digits of len bytes at bytes
+ * (NULL when len is 0) and a NUL to hex, whose capacity must be at least
+ * 2 * len + 1. */
+int qv_to_hex(char *hex, size_t hex_capacity, const uint8_t *bytes, size_t len);
+
+/* Decodes hex_len hexadecimal digits of either case at hex (NULL when
+ * hex_len is 0) into bytes, whose capacity must be at least hex_len / 2
+ * (bytes may be NULL when that is 0); sets *len. QV_ERR_INVALID_HEX for an
+ * odd count or a character that is not a digit, and then bytes is zeroed. */
+int qv_from_hex(uint8_t *bytes, size_t capacity, size_t *len, const char *hex, size_t hex_len);
+
+/* A private key from text_len bytes at text, as the program reads one from
+ * standard input: a bare key text of 64 digits with at most one trailing
+ * "\n" or "\r\n", or the three lines keygen writes. QV_ERR_INVALID_HEX for
+ * any other text or a character that is not a digit, QV_ERR_INVALID_SIZE for
+ * the wrong number of digits; private_key is zeroed on any failure. */
+int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t text_len);
+
+/* A sealed message from text_len bytes at text, as the program reads one from
+ * standard input: its digits, with or without a leading "Ciphertext: ", less
+ * one trailing "\n" or "\r\n". Decodes into sealed, whose capacity must be
+ * at least half the digits (sealed may be NULL when that is 0); sets
+ * *sealed_len. QV_ERR_INVALID_HEX when the rest is not hexadecimal, and then
+ * sealed is zeroed. */
+int qv_sealed_from_text(uint8_t *sealed, size_t capacity, size_t *sealed_len, const char *text,
+                        size_t text_len);
 
 /* The library's version, "MAJOR.MINOR.PATCH". */
 const char *qv_version(void);

@@ -1,4 +1,4 @@
-#include "input.hpp"
+#include "framing.hpp"
 
 #include <algorithm>
 #include <optional>

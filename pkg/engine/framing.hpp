@@ -1,7 +1,9 @@
-// What standard input may hold: a private key, a sealed message, a message,
-// or a private key followed by either, each as the tool itself writes them,
-// so that one run's output is the next run's input. Only parsing: reading is
-// StandardInput's.
+// The texts the tool writes and reads back: a key file, a key's lines before
+// something else, a sealed message's line, so that one run's output is the
+// next run's input. The program reads standard input through these, and the
+// C interface's text calls read through them too, so that what one accepts
+// the other accepts. Only parsing: no reading, no decoding. Internal to the
+// engine's libraries, the program and their tests.
 #pragma once
 
 #include <algorithm>
