@@ -1,6 +1,7 @@
 // The hex decoder agrees with a plain reference decoder on every input:
-// the bytes, or the position of the first bad character, or the odd length;
-// and the piece decoder, fed the input in pieces, agrees with it.
+// the bytes, or a failure whose words name the first bad character's
+// position, or the odd length; and the piece decoder, fed the input in
+// pieces, agrees with it, words included.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "hex.hpp"
+#include "messages.hpp"
 
 namespace {
 
@@ -26,7 +28,7 @@ void check(bool condition) {
 // Decodes `text` in pieces whose lengths the text's own bytes choose, and
 // checks the outcome against HexDecode's.
 void checkPieces(std::string_view text,
-                 const std::expected<std::vector<std::uint8_t>, engine::Error>& whole) {
+                 const std::expected<std::vector<std::uint8_t>, engine::ErrorCode>& whole) {
   std::vector<std::uint8_t> out(text.size() / 2);
   engine::HexPieceDecoder decoder(out);
   for (std::size_t at = 0, i = 0; at < text.size(); ++i) {
@@ -37,7 +39,8 @@ void checkPieces(std::string_view text,
   const auto pieces = decoder.Finish();
   check(pieces.has_value() == whole.has_value());
   if (!whole) {
-    check(pieces.error().Text() == whole.error().Text());
+    check(pieces.error() == whole.error() &&
+          messages::hexFailure(decoder) == messages::hexFailure(text));
     return;
   }
   check(*pieces == whole->size() && std::equal(whole->begin(), whole->end(), out.begin()));
@@ -54,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (firstBad < size && referenceNibble(data[firstBad]) >= 0) ++firstBad;
   if (firstBad < size) {
     check(!decoded.has_value());
-    const std::string message = decoded.error().Text();
+    const std::string message = messages::hexFailure(text);
     check(message.starts_with("invalid hex character '"));
     check(message.ends_with("' at position " + std::to_string(firstBad + 1)));
     for (unsigned char c : message) check(c >= 0x20 && c < 0x7f);
@@ -62,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (size % 2 != 0) {
     check(!decoded.has_value());
-    check(decoded.error().Text() == "odd number of hex digits (" + std::to_string(size) + ")");
+    check(messages::hexFailure(text) == "odd number of hex digits (" + std::to_string(size) + ")");
     return 0;
   }
   check(decoded.has_value());

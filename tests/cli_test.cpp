@@ -431,7 +431,7 @@ std::string openedFromAlice(const ProcessResult& encrypted) {
   const auto plaintext =
       engine::Engine{}.Decrypt(privateKeyOf(kBobPriv), publicKeyOf(kAlicePub),
                                bytesOf(sealedFrom(encrypted)));
-  EXPECT_TRUE(plaintext.has_value()) << plaintext.error().Text();
+  EXPECT_TRUE(plaintext.has_value());
   return plaintext ? std::string(plaintext->begin(), plaintext->end()) : "";
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hex.hpp"
+#include "messages.hpp"
 #include "support.hpp"
 
 namespace {
@@ -51,7 +52,7 @@ class EngineTest : public ::testing::Test {
   Bytes seal(std::string_view text) {
     return e.Encrypt(alice, bob.PublicKey(), bytesOfText(text)).value();
   }
-  std::expected<Bytes, engine::Error> open(const Bytes& sealed) {
+  std::expected<Bytes, engine::ErrorCode> open(const Bytes& sealed) {
     return e.Decrypt(bob, alice.PublicKey(), sealed);
   }
 
@@ -124,13 +125,14 @@ TEST_F(EngineTest, BadKeyTextsFailWithTheDecoderOrSizeErrorAndNoWordsAdded) {
     };
     auto priv = e.DecodePrivateKey(c.text);
     ASSERT_FALSE(priv.has_value()) << c.text;
-    EXPECT_EQ(priv.error().Code(), c.code) << c.text;
-    EXPECT_EQ(priv.error().Text(), expectedFor("private key"));
-    EXPECT_EQ(priv.error().Inner(), nullptr);
+    EXPECT_EQ(priv.error(), c.code) << c.text;
+    EXPECT_EQ(messages::keyTextFailure(priv.error(), "private key", c.text),
+              expectedFor("private key"));
     auto pub = e.DecodePublicKey(c.text);
     ASSERT_FALSE(pub.has_value()) << c.text;
-    EXPECT_EQ(pub.error().Code(), c.code) << c.text;
-    EXPECT_EQ(pub.error().Text(), expectedFor("public key"));
+    EXPECT_EQ(pub.error(), c.code) << c.text;
+    EXPECT_EQ(messages::keyTextFailure(pub.error(), "public key", c.text),
+              expectedFor("public key"));
   }
 }
 
@@ -168,14 +170,13 @@ TEST_F(EngineTest, TruncatedOrExtendedMessagesAreRefused) {
   for (const Case& c : cases) {
     auto opened = open(Bytes(sealed.begin(), sealed.begin() + c.length));
     ASSERT_FALSE(opened.has_value()) << c.length;
-    EXPECT_EQ(opened.error().Code(), c.code) << c.length;
-    EXPECT_EQ(opened.error().Text(),
+    EXPECT_EQ(opened.error(), c.code) << c.length;
+    EXPECT_EQ(messages::openingFailure(opened.error()),
               c.code == ErrorCode::kMessageTooShort ? "message too short" : kAuthFailure);
-    EXPECT_EQ(opened.error().Inner(), nullptr);
   }
   Bytes extended = sealed;
   extended.push_back(0);
-  EXPECT_EQ(open(extended).error().Code(), ErrorCode::kAuthenticationFailed);
+  EXPECT_EQ(open(extended).error(), ErrorCode::kAuthenticationFailed);
 }
 
 TEST_F(EngineTest, EveryBitFlipIsRefusedButTheTopBitOfByte31) {
@@ -189,7 +190,7 @@ TEST_F(EngineTest, EveryBitFlipIsRefusedButTheTopBitOfByte31) {
         EXPECT_EQ(opened.value(), bytesOfText("flip"));
       } else {
         ASSERT_FALSE(opened.has_value()) << byte << ":" << bit;
-        EXPECT_EQ(opened.error().Code(), ErrorCode::kAuthenticationFailed) << byte << ":" << bit;
+        EXPECT_EQ(opened.error(), ErrorCode::kAuthenticationFailed) << byte << ":" << bit;
       }
     }
   }
@@ -199,34 +200,37 @@ TEST_F(EngineTest, WrongKeysOrSwappedRolesFailAuthentication) {
   const Bytes sealed = seal("for bob from alice");
   const auto carol = e.GenerateKeyPair().value();
   const ErrorCode authentication = ErrorCode::kAuthenticationFailed;
-  EXPECT_EQ(e.Decrypt(alice, bob.PublicKey(), sealed).error().Code(), authentication);
-  EXPECT_EQ(e.Decrypt(bob, carol.PublicKey, sealed).error().Code(), authentication);
-  EXPECT_EQ(e.Decrypt(carol.PrivateKey, alice.PublicKey(), sealed).error().Code(), authentication);
+  EXPECT_EQ(e.Decrypt(alice, bob.PublicKey(), sealed).error(), authentication);
+  EXPECT_EQ(e.Decrypt(bob, carol.PublicKey, sealed).error(), authentication);
+  EXPECT_EQ(e.Decrypt(carol.PrivateKey, alice.PublicKey(), sealed).error(), authentication);
 }
 
-TEST_F(EngineTest, LowOrderKeysAreRefusedWithTheRightWrapper) {
+// Each low-order key has its own code, and the program its own words.
+TEST_F(EngineTest, LowOrderKeysAreRefusedEachWithItsCode) {
   const Bytes sealed = seal("x");
   for (const std::string& point : kLowOrderPoints) {
     const auto lowOrder = publicKeyOf(point);
 
     auto toLowOrder = e.Encrypt(alice, lowOrder, bytesOfText("x"));
     ASSERT_FALSE(toLowOrder.has_value()) << point;
-    EXPECT_EQ(toLowOrder.error().Code(), ErrorCode::kLowOrderPoint);
-    EXPECT_EQ(toLowOrder.error().Message(), "ecdh ss1 failed");
-    ASSERT_NE(toLowOrder.error().Inner(), nullptr);
-    EXPECT_EQ(toLowOrder.error().Inner()->Text(), kAllZeroSecret);
+    EXPECT_EQ(toLowOrder.error(), ErrorCode::kLowOrderRecipientKey);
+    EXPECT_EQ(messages::sealingFailure(toLowOrder.error()),
+              "ecdh ss1 failed: " + std::string(kAllZeroSecret));
 
     auto fromLowOrder = e.Decrypt(bob, lowOrder, sealed);
     ASSERT_FALSE(fromLowOrder.has_value()) << point;
-    EXPECT_EQ(fromLowOrder.error().Code(), ErrorCode::kLowOrderPoint);
-    EXPECT_EQ(fromLowOrder.error().Text(), "ecdh ss2 failed: " + std::string(kAllZeroSecret));
+    EXPECT_EQ(fromLowOrder.error(), ErrorCode::kLowOrderSenderKey);
+    EXPECT_EQ(messages::openingFailure(fromLowOrder.error()),
+              "ecdh ss2 failed: " + std::string(kAllZeroSecret));
 
     Bytes lowOrderHeader = sealed;
     const auto pointBytes = bytesOf(point);
     std::copy(pointBytes.begin(), pointBytes.end(), lowOrderHeader.begin());
     auto opened = open(lowOrderHeader);
     ASSERT_FALSE(opened.has_value()) << point;
-    EXPECT_EQ(opened.error().Text(), "ecdh ss1 failed: " + std::string(kAllZeroSecret));
+    EXPECT_EQ(opened.error(), ErrorCode::kLowOrderOneTimeKey);
+    EXPECT_EQ(messages::openingFailure(opened.error()),
+              "ecdh ss1 failed: " + std::string(kAllZeroSecret));
   }
 }
 

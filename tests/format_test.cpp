@@ -23,21 +23,20 @@ std::string field(const nlohmann::ordered_json& vector, const char* name) {
   return vector.at(name).get<std::string>();
 }
 
-// The vectors' error names as codes; the two shared secrets are told apart
-// by the wrapper's words, since both fail for the same reason.
-bool hasCategory(const engine::Error& error, const std::string& category) {
+// The vectors' error names as codes: when opening, ss1 fails for a one-time
+// key of small order and ss2 for a sender key of small order.
+bool hasCategory(engine::ErrorCode error, const std::string& category) {
   using engine::ErrorCode;
-  if (category == "message too short") return error.Code() == ErrorCode::kMessageTooShort;
-  if (category == "authentication") return error.Code() == ErrorCode::kAuthenticationFailed;
-  if (category == "ecdh ss1" || category == "ecdh ss2") {
-    return error.Code() == ErrorCode::kLowOrderPoint && error.Message() == category + " failed";
-  }
+  if (category == "message too short") return error == ErrorCode::kMessageTooShort;
+  if (category == "authentication") return error == ErrorCode::kAuthenticationFailed;
+  if (category == "ecdh ss1") return error == ErrorCode::kLowOrderOneTimeKey;
+  if (category == "ecdh ss2") return error == ErrorCode::kLowOrderSenderKey;
   ADD_FAILURE() << "unknown error category " << category;
   return false;
 }
 
 // Opens a vector's `sealed` with its `recipient_private` and `sender_public`.
-std::expected<engine::Bytes, engine::Error> openVector(const nlohmann::ordered_json& vector) {
+std::expected<engine::Bytes, engine::ErrorCode> openVector(const nlohmann::ordered_json& vector) {
   return engine::Engine{}.Decrypt(privateKeyOf(field(vector, "recipient_private")),
                                   publicKeyOf(field(vector, "sender_public")),
                                   bytesOf(field(vector, "sealed")));
@@ -93,7 +92,9 @@ TEST(FormatVectors, SealingToALowOrderKeyFailsAtTheFirstSecret) {
         std::span<const std::uint8_t, engine::kNonceSize>(nonce.data(), nonce.size()),
         bytesOf(field(vector, "plaintext")));
     ASSERT_FALSE(sealed.has_value()) << field(vector, "comment");
-    EXPECT_TRUE(hasCategory(sealed.error(), field(vector, "error"))) << field(vector, "comment");
+    // Sealing fails at ss1, for the recipient's key.
+    EXPECT_EQ(field(vector, "error"), "ecdh ss1") << field(vector, "comment");
+    EXPECT_EQ(sealed.error(), engine::ErrorCode::kLowOrderRecipientKey) << field(vector, "comment");
   }
 }
 
@@ -103,7 +104,7 @@ TEST(FormatVectors, EquivalentEncodingsOpenToTheSamePlaintext) {
   const nlohmann::ordered_json vectors = committedVectors();
   for (const auto& vector : vectors["equivalent"]) {
     auto opened = openVector(vector);
-    ASSERT_TRUE(opened.has_value()) << field(vector, "comment") << ": " << opened.error().Text();
+    ASSERT_TRUE(opened.has_value()) << field(vector, "comment") << ": code " << static_cast<int>(opened.error());
     EXPECT_EQ(engine::HexEncode(*opened), field(vector, "plaintext")) << field(vector, "comment");
   }
 }
@@ -137,7 +138,7 @@ TEST(FormatVectors, AlteredOrMisaddressedMessagesFailWithTheirError) {
     auto opened = openVector(vector);
     ASSERT_FALSE(opened.has_value()) << field(vector, "comment");
     EXPECT_TRUE(hasCategory(opened.error(), field(vector, "error")))
-        << field(vector, "comment") << ": " << opened.error().Text();
+        << field(vector, "comment") << ": code " << static_cast<int>(opened.error());
   }
 }
 

@@ -168,8 +168,12 @@ struct KeySchedule {
 KeySchedule scheduleOf(const SealInput& input, std::span<const std::uint8_t> nonce) {
   const engine::KeyBytes recipientPublic = privateKey(input.recipient).PublicKey().Bytes();
   KeySchedule schedule;
-  const auto ss1 = engine::primitives::X25519(input.ephemeral, recipientPublic).value();
-  const auto ss2 = engine::primitives::X25519(input.sender, recipientPublic).value();
+  const auto ss1 = engine::primitives::X25519(input.ephemeral, recipientPublic,
+                                              engine::ErrorCode::kLowOrderRecipientKey)
+                       .value();
+  const auto ss2 = engine::primitives::X25519(input.sender, recipientPublic,
+                                              engine::ErrorCode::kLowOrderRecipientKey)
+                       .value();
   std::copy(ss1.begin(), ss1.end(), schedule.ss1.begin());
   std::copy(ss2.begin(), ss2.end(), schedule.ss2.begin());
   Bytes ikm(ss1.begin(), ss1.end());

@@ -1,5 +1,7 @@
 #include "hex.hpp"
 
+#include "messages.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,7 +58,8 @@ TEST(Hex, ReportsTheFirstBadCharacterOrTheOddLength) {
   for (const BadHexCase& c : cases) {
     auto decoded = engine::HexDecode(c.text);
     ASSERT_FALSE(decoded.has_value()) << c.text;
-    EXPECT_EQ(decoded.error().Text(), c.error);
+    EXPECT_EQ(decoded.error(), engine::ErrorCode::kInvalidHex) << c.text;
+    EXPECT_EQ(messages::hexFailure(c.text), c.error);
   }
 }
 
@@ -64,8 +67,9 @@ TEST(Hex, ReportsTheFirstBadCharacterOrTheOddLength) {
 
 namespace {
 
-// The decoder fed `text` cut at `cuts`, into room for `capacity` bytes.
-std::expected<Bytes, engine::Error> decodeInPieces(std::string_view text,
+// The decoder fed `text` cut at `cuts`, into room for `capacity` bytes: the
+// bytes, or the words of its failure.
+std::expected<Bytes, std::string> decodeInPieces(std::string_view text,
                                                    const std::vector<std::size_t>& cuts,
                                                    std::size_t capacity) {
   Bytes out(capacity);
@@ -77,7 +81,7 @@ std::expected<Bytes, engine::Error> decodeInPieces(std::string_view text,
   }
   decoder.Feed(text.substr(from));
   auto size = decoder.Finish();
-  if (!size) return std::unexpected(size.error());
+  if (!size) return std::unexpected(messages::hexFailure(decoder));
   EXPECT_EQ(*size, decoder.Written());
   out.resize(*size);
   return out;
@@ -99,8 +103,7 @@ TEST(HexPieceDecoder, PiecesDecodeAsTheWholeTextDoes) {
         if (whole) {
           EXPECT_EQ(*pieces, *whole) << where;
         } else {
-          EXPECT_EQ(pieces.error().Text(), whole.error().Text()) << where;
-          EXPECT_EQ(pieces.error().Code(), whole.error().Code()) << where;
+          EXPECT_EQ(pieces.error(), messages::hexFailure(text)) << where;
         }
       }
     }
@@ -114,7 +117,8 @@ TEST(HexPieceDecoder, WritesNoMoreThanItsRoom) {
   decoder.Feed("03");
   EXPECT_EQ(decoder.Written(), 2u);
   EXPECT_EQ(out, (Bytes{0x01, 0x02, 0xee}));
-  EXPECT_EQ(decoder.Finish().error().Code(), engine::ErrorCode::kInvalidSize);
+  EXPECT_EQ(decoder.Finish().error(), engine::ErrorCode::kInvalidSize);
+  EXPECT_EQ(messages::hexFailure(decoder), "text decodes to more than the largest sealed message");
 }
 
 }  // namespace

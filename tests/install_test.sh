@@ -37,7 +37,7 @@ cmake -S "$source/examples/cpp" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix
 cmake --build "$work/consumer" >/dev/null
 "$work/consumer/consumer" >"$work/consumer.out" || fail "consumer: $(cat "$work/consumer.out")"
 grep -q '^opened: hello from a consumer$' "$work/consumer.out" || fail "consumer did not open"
-grep -q '^altered copy: message could not be authenticated (wrong recipient private key, wrong sender public key, or an altered message)$' "$work/consumer.out" ||
+grep -q '^altered copy: refused, it could not be authenticated$' "$work/consumer.out" ||
   fail "consumer opened an altered copy"
 
 pcdir="$prefix/$libdir/pkgconfig"

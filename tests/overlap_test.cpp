@@ -52,7 +52,7 @@ std::string where(std::size_t size, std::ptrdiff_t offset) {
 
 Bytes openedWithoutOverlap(const Bytes& sealed) {
   auto opened = engine::Engine{}.Decrypt(privateKeyOf(kBobPriv), publicKeyOf(kAlicePub), sealed);
-  EXPECT_TRUE(opened.has_value()) << opened.error().Text();
+  EXPECT_TRUE(opened.has_value());
   return opened.value_or(Bytes{});
 }
 
@@ -136,7 +136,7 @@ TEST(Overlap, BuffersOfTheWrongSizeAreRefusedAndLeftAsTheyWere) {
     Bytes output(size, 0xee);
     const auto done = engine::Engine{}.EncryptInto(sender, recipient, plaintext, output);
     ASSERT_FALSE(done) << size;
-    EXPECT_EQ(done.error().Code(), engine::ErrorCode::kInvalidSize) << size;
+    EXPECT_EQ(done.error(), engine::ErrorCode::kInvalidSize) << size;
     EXPECT_EQ(output, Bytes(size, 0xee)) << size;
   }
   for (std::size_t size : {plaintext.size() - 1, plaintext.size() + 1}) {
@@ -144,7 +144,7 @@ TEST(Overlap, BuffersOfTheWrongSizeAreRefusedAndLeftAsTheyWere) {
     const auto opened = engine::Engine{}.DecryptInto(privateKeyOf(kBobPriv),
                                                      publicKeyOf(kAlicePub), sealed, output);
     ASSERT_FALSE(opened) << size;
-    EXPECT_EQ(opened.error().Code(), engine::ErrorCode::kInvalidSize) << size;
+    EXPECT_EQ(opened.error(), engine::ErrorCode::kInvalidSize) << size;
     EXPECT_EQ(output, Bytes(size, 0xee)) << size;
   }
 }

@@ -7,7 +7,7 @@
 
 std::vector<std::uint8_t> bytesOf(std::string_view hex) {
   auto bytes = engine::HexDecode(hex);
-  if (!bytes) throw std::invalid_argument("bad hex in test data: " + bytes.error().Text());
+  if (!bytes) throw std::invalid_argument(std::string("bad hex in test data: ") + std::string(hex));
   return *bytes;
 }
 
@@ -15,13 +15,13 @@ std::vector<std::uint8_t> bytesOfText(std::string_view text) { return {text.begi
 
 engine::X25519PrivateKey privateKeyOf(std::string_view hex) {
   auto key = engine::Engine{}.DecodePrivateKey(hex);
-  if (!key) throw std::invalid_argument("bad private key in test data: " + key.error().Text());
+  if (!key) throw std::invalid_argument(std::string("bad private key in test data: ") + std::string(hex));
   return *key;
 }
 
 engine::X25519PublicKey publicKeyOf(std::string_view hex) {
   auto key = engine::Engine{}.DecodePublicKey(hex);
-  if (!key) throw std::invalid_argument("bad public key in test data: " + key.error().Text());
+  if (!key) throw std::invalid_argument(std::string("bad public key in test data: ") + std::string(hex));
   return *key;
 }
 

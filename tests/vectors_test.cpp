@@ -21,8 +21,9 @@ primitives::X25519Bytes keyBytesOf(const std::string& hex) {
 }
 
 std::string x25519Hex(const std::string& scalar, const std::string& point) {
-  auto shared = primitives::X25519(keyBytesOf(scalar), keyBytesOf(point));
-  return shared ? engine::HexEncode(*shared) : "refused: " + shared.error().Text();
+  auto shared = primitives::X25519(keyBytesOf(scalar), keyBytesOf(point),
+                                  engine::ErrorCode::kLowOrderRecipientKey);
+  return shared ? engine::HexEncode(*shared) : "refused";
 }
 
 TEST(Rfc5869, HkdfSha256GivesEveryOutputKeyingMaterial) {
@@ -41,8 +42,7 @@ TEST(Rfc5869, HkdfSha256GivesEveryOutputKeyingMaterial) {
 TEST(Rfc5869, HkdfRefusesMoreThan255Blocks) {
   Bytes longest(engine::kHkdfMaxOutput), tooLong(engine::kHkdfMaxOutput + 1);
   EXPECT_TRUE(engine::HkdfSha256({}, {}, {}, longest).has_value());
-  EXPECT_EQ(engine::HkdfSha256({}, {}, {}, tooLong).error().Text(),
-            "HKDF-SHA256 output of 8161 bytes exceeds the limit of 8160");
+  EXPECT_EQ(engine::HkdfSha256({}, {}, {}, tooLong).error(), engine::ErrorCode::kInvalidSize);
 }
 
 TEST(Rfc7748, X25519FunctionAndIteratedVectors) {
@@ -87,7 +87,7 @@ TEST(Wycheproof, X25519EveryCaseMatchesOrIsRefusedForAnAllZeroSecret) {
       const std::string shared = test["shared"];
       const std::string got = x25519Hex(test["private"], test["public"]);
       if (allZero(shared)) {
-        EXPECT_EQ(got, "refused: shared secret would be all zero (low-order public key)")
+        EXPECT_EQ(got, "refused")
             << test["tcId"];
         ++refused;
       } else {
@@ -151,8 +151,8 @@ TEST(Wycheproof, NonceOfTheWrongSizeIsRefusedBeforeTheCipherRuns) {
   Bytes text(1, 0x5a);
   for (std::size_t size : {0u, 12u, 23u, 25u, 32u}) {
     const Bytes nonce(size);
-    EXPECT_EQ(primitives::AeadOpenInPlace(keySpan, nonce, {}, text, tag).error().Text(),
-              "nonce must be 24 bytes, got " + std::to_string(size));
+    EXPECT_EQ(primitives::AeadOpenInPlace(keySpan, nonce, {}, text, tag).error(),
+              engine::ErrorCode::kInvalidSize);
     EXPECT_FALSE(primitives::AeadSealInPlace(keySpan, nonce, {}, text, tag).has_value());
     EXPECT_EQ(text, Bytes(1, 0x5a));
   }

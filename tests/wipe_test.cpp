@@ -117,7 +117,7 @@ class Wiping : public ::testing::Test {
     return sealed.value();
   }
 
-  std::expected<Bytes, engine::Error> open(const Bytes& sealed, const Bytes& senderPub) {
+  std::expected<Bytes, engine::ErrorCode> open(const Bytes& sealed, const Bytes& senderPub) {
     const auto recipient = keyOf(kRecipientPriv);
     const auto sender = engine::X25519PublicKey::FromBytes(senderPub).value();
     return engine::Engine{}.Decrypt(recipient, sender, sealed);

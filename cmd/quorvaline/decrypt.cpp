@@ -7,6 +7,7 @@
 #include "hex.hpp"
 #include "io.hpp"
 #include "memory.hpp"
+#include "messages.hpp"
 #include "stdin.hpp"
 #include "support.hpp"
 #include "terminal.hpp"
@@ -15,22 +16,30 @@ namespace {
 
 // The text of the largest sealed message encrypt writes: "Ciphertext: ", the
 // digits of a 64 MiB message sealed, and "\r\n".
-constexpr std::size_t kLargestSealed = engine::Engine::SealedSize(std::size_t{64} << 20);
+constexpr std::size_t kLargestSealed = (std::size_t{64} << 20) + engine::kSealOverhead;
 constexpr std::size_t kSealedTextLimit = 12 + 2 * kLargestSealed + 2;
 
 // A sealed message decoded from its text into a region, where it is opened
-// in place. The decoding's outcome waits to be reported in its turn.
+// in place: its size, or why its text is not hexadecimal, which waits to be
+// reported in its turn.
 struct SealedMessage {
   Region region;
-  std::expected<std::size_t, engine::Error> decoded;
+  std::expected<std::size_t, std::string> decoded;
 };
+
+// The outcome of `decoder`, which has been fed the whole text.
+std::expected<std::size_t, std::string> decodedBy(const engine::HexPieceDecoder& decoder) {
+  auto size = decoder.Finish();
+  if (!size) return std::unexpected(messages::hexFailure(decoder));
+  return *size;
+}
 
 SealedMessage sealedOfValue(std::string_view text) {
   Region region = Region::Reserve(text.size() / 2 + 1);
   engine::HexPieceDecoder decoder({region.data(), region.capacity()});
   decoder.Feed(text);
   region.used(decoder.Written());
-  return {std::move(region), decoder.Finish()};
+  return {std::move(region), decodedBy(decoder)};
 }
 
 // Standard input decoded as it is read, less a leading "Ciphertext: " and
@@ -46,7 +55,7 @@ std::expected<SealedMessage, std::string> sealedOfInput(StandardInput& input) {
   framing.finish(decode);
   region.used(decoder.Written());
   if (!read) return std::unexpected(read.error());
-  return SealedMessage{std::move(region), decoder.Finish()};
+  return SealedMessage{std::move(region), decodedBy(decoder)};
 }
 
 // "Plaintext: ", the plaintext byte for byte and a newline; to a terminal,
@@ -107,10 +116,17 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
   }
 
   auto recipientPriv = e.DecodePrivateKey(recipientPrivText->view());
+  if (!recipientPriv) {
+    return failWith("Invalid recipient private key",
+                    messages::keyTextFailure(recipientPriv.error(), "private key",
+                                             recipientPrivText->view()));
+  }
   *recipientPrivText = SecretText();
-  if (!recipientPriv) return failWith("Invalid recipient private key", recipientPriv.error());
   auto senderPub = e.DecodePublicKey(senderPubHex);
-  if (!senderPub) return failWith("Invalid sender public key", senderPub.error());
+  if (!senderPub) {
+    return failWith("Invalid sender public key",
+                    messages::keyTextFailure(senderPub.error(), "public key", senderPubHex));
+  }
   if (!sealed) {
     if (ciphertextHex != "-") {
       sealed.emplace(sealedOfValue(ciphertextHex));
@@ -129,7 +145,7 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
           ? std::span<std::uint8_t>()
           : message.subspan(engine::kHeaderSize, engine::Engine::OpenedSize(message.size()));
   auto opened = e.DecryptInto(*recipientPriv, *senderPub, message, plaintext);
-  if (!opened) return failWith("Decryption failed", opened.error());
+  if (!opened) return failWith("Decryption failed", messages::openingFailure(opened.error()));
   writePlaintext(plaintext);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "commands.hpp"
 #include "io.hpp"
 #include "memory.hpp"
+#include "messages.hpp"
 #include "stdin.hpp"
 #include "support.hpp"
 #include "terminal.hpp"
@@ -22,7 +23,7 @@ struct MessageToSeal {
 };
 
 MessageToSeal messageOfValue(std::string_view value) {
-  Region region = Region::Reserve(engine::Engine::SealedSize(value.size()));
+  Region region = Region::Reserve(value.size() + engine::kSealOverhead);
   std::memcpy(region.data() + engine::kHeaderSize, value.data(), value.size());
   return {std::move(region), value.size()};
 }
@@ -32,7 +33,7 @@ MessageToSeal messageOfValue(std::string_view value) {
 std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input,
                                                          bool afterKey) {
   if (isTerminal(STDIN_FILENO)) writeErr("Message (end with Ctrl-D): ");
-  Region region = Region::Reserve(engine::Engine::SealedSize(kMessageLimit + 1));
+  Region region = Region::Reserve(kMessageLimit + 1 + engine::kSealOverhead);
   auto size = input.readInto({region.data() + engine::kHeaderSize, kMessageLimit + 1},
                              kMessageLimit, "the message is larger than 64 MiB");
   region.used(size ? engine::kHeaderSize + *size : region.capacity());
@@ -71,20 +72,26 @@ int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> arg
                                        messageFromInput ? &messageAfterKey : nullptr);
   if (!senderPrivText) return failReading(senderPrivText.error());
   auto senderPriv = e.DecodePrivateKey(senderPrivText->view());
+  if (!senderPriv) {
+    return failWith("Invalid sender private key",
+                    messages::keyTextFailure(senderPriv.error(), "private key", senderPrivText->view()));
+  }
   *senderPrivText = SecretText();
-  if (!senderPriv) return failWith("Invalid sender private key", senderPriv.error());
   auto recipientPub = e.DecodePublicKey(recipientPubHex);
-  if (!recipientPub) return failWith("Invalid recipient public key", recipientPub.error());
+  if (!recipientPub) {
+    return failWith("Invalid recipient public key",
+                    messages::keyTextFailure(recipientPub.error(), "public key", recipientPubHex));
+  }
 
   auto toSeal = messageFromInput ? messageOfInput(input, senderPrivHex == "-")
                                  : messageOfValue(message);
   if (!toSeal) return failReading(toSeal.error());
   const std::span<std::uint8_t> sealed(toSeal->region.data(),
-                                       engine::Engine::SealedSize(toSeal->size));
+                                       toSeal->size + engine::kSealOverhead);
   toSeal->region.used(sealed.size());
   auto done = e.EncryptInto(*senderPriv, *recipientPub,
                             sealed.subspan(engine::kHeaderSize, toSeal->size), sealed);
-  if (!done) return failWith("Encryption failed", done.error());
+  if (!done) return failWith("Encryption failed", messages::sealingFailure(done.error()));
   writeOutHexLine("Ciphertext: ", sealed);
   return 0;
 }

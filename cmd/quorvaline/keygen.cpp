@@ -2,11 +2,12 @@
 #include "hex.hpp"
 #include "io.hpp"
 #include "memory.hpp"
+#include "messages.hpp"
 #include "support.hpp"
 
 int handleKeygen(const engine::Engine& e) {
   auto kp = e.GenerateKeyPair();
-  if (!kp) return failWith("Error generating keys", kp.error());
+  if (!kp) return failWith("Error generating keys", messages::keyGenerationFailure(kp.error()));
   // The private key text is written from memory that is wiped afterwards.
   SecretText text("Generated KeyPair:\nPrivate Key: ");
   text.reserve(text.size() + 2 * engine::kKeySize + 1);

@@ -28,8 +28,8 @@ int failWithListing(const OptionSet& options) {
   return 1;
 }
 
-int failWith(std::string_view words, const engine::Error& error) {
-  writeErr(std::string(words) + ": " + error.Text() + "\n");
+int failWith(std::string_view words, std::string_view why) {
+  writeErr(std::string(words) + ": " + std::string(why) + "\n");
   return 1;
 }
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "error.hpp"
 #include "memory.hpp"
 #include "options.hpp"
 #include "stdin.hpp"
@@ -21,9 +20,10 @@
 std::optional<int> parseOptions(OptionSet& options, std::span<const std::string_view> args);
 
 // Each writes to standard error and gives 1, the status of a failure: the
-// listing; "WORDS: ERROR-TEXT"; "Error reading standard input: REASON".
+// listing; "WORDS: WHY", where the fixed words say what failed and the words
+// from the messages module why; "Error reading standard input: REASON".
 int failWithListing(const OptionSet& options);
-int failWith(std::string_view words, const engine::Error& error);
+int failWith(std::string_view words, std::string_view why);
 int failReading(std::string_view reason);
 
 // What must follow a private key on standard input when something else is

@@ -9,7 +9,7 @@ int main() {
   auto alice = e.GenerateKeyPair();
   auto bob = e.GenerateKeyPair();
   if (!alice || !bob) {
-    std::fprintf(stderr, "keygen failed: %s\n", (alice ? bob : alice).error().Text().c_str());
+    std::fprintf(stderr, "keygen failed: libsodium could not be initialised\n");
     return 1;
   }
 
@@ -17,13 +17,13 @@ int main() {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(message.data());
   auto sealed = e.Encrypt(alice->PrivateKey, bob->PublicKey, {bytes, message.size()});
   if (!sealed) {
-    std::fprintf(stderr, "sealing failed: %s\n", sealed.error().Text().c_str());
+    std::fprintf(stderr, "sealing failed: error code %d\n", static_cast<int>(sealed.error()));
     return 1;
   }
 
   auto opened = e.Decrypt(bob->PrivateKey, alice->PublicKey, *sealed);
   if (!opened) {
-    std::fprintf(stderr, "opening failed: %s\n", opened.error().Text().c_str());
+    std::fprintf(stderr, "opening failed: error code %d\n", static_cast<int>(opened.error()));
     return 1;
   }
   std::printf("sealed %zu bytes as %zu\n", message.size(), sealed->size());
@@ -32,10 +32,10 @@ int main() {
 
   (*sealed)[60] ^= 1;
   auto altered = e.Decrypt(bob->PrivateKey, alice->PublicKey, *sealed);
-  if (altered || altered.error().Code() != engine::ErrorCode::kAuthenticationFailed) {
+  if (altered || altered.error() != engine::ErrorCode::kAuthenticationFailed) {
     std::printf("altered copy: not refused as unauthenticated\n");
     return 1;
   }
-  std::printf("altered copy: %s\n", altered.error().Text().c_str());
+  std::printf("altered copy: refused, it could not be authenticated\n");
   return 0;
 }

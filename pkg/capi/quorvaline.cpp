@@ -1,14 +1,16 @@
-// The C interface: each call checks its buffers, calls the engine and turns
-// its result into a status, never letting an exception cross into C.
+// The C interface: each call checks its pointers and buffers, calls the
+// engine and turns its result into a status. The engine allocates nothing to
+// fail, so no exception can cross into C.
 #include "quorvaline.h"
 
 #include <algorithm>
-#include <new>
+#include <cstdint>
 #include <span>
 
 #include "engine.hpp"
 #include "framing.hpp"
 #include "hex.hpp"
+#include "messages.hpp"
 #include "secret.hpp"
 
 // Built with hidden visibility: only what is marked here is exported, and the
@@ -29,12 +31,12 @@ int statusOf(ErrorCode code) {
       return QV_ERR_MESSAGE_TOO_SHORT;
     case ErrorCode::kAuthenticationFailed:
       return QV_ERR_AUTHENTICATION;
-    case ErrorCode::kLowOrderPoint:
+    case ErrorCode::kLowOrderRecipientKey:
+    case ErrorCode::kLowOrderOneTimeKey:
+    case ErrorCode::kLowOrderSenderKey:
       return QV_ERR_LOW_ORDER_POINT;
     case ErrorCode::kLibraryUnavailable:
       return QV_ERR_LIBRARY_UNAVAILABLE;
-    case ErrorCode::kOutputTooLong:
-      return QV_ERR_OUTPUT_TOO_LONG;
   }
   return QV_ERR_LIBRARY_UNAVAILABLE;
 }
@@ -43,18 +45,16 @@ std::span<const std::uint8_t, engine::kKeySize> keyAt(const std::uint8_t* key) {
   return std::span<const std::uint8_t, engine::kKeySize>(key, engine::kKeySize);
 }
 
-// Runs `call`, which gives a status; a failure that ran out of memory while
-// it built its error becomes QV_ERR_OUT_OF_MEMORY. `wipe` clears the
-// outputs whenever the status is not QV_OK.
-template <typename Call, typename Wipe>
-int guarded(Call call, Wipe wipe) {
-  int status;
-  try {
-    status = call();
-  } catch (const std::bad_alloc&) {
-    status = QV_ERR_OUT_OF_MEMORY;
-  }
-  if (status != QV_OK) wipe();
+engine::X25519PublicKey publicKeyAt(const std::uint8_t* key) {
+  engine::KeyBytes bytes;
+  std::copy_n(key, bytes.size(), bytes.begin());
+  return engine::X25519PublicKey(bytes);
+}
+
+// Gives `status`, zeroing `outputs` first when it is a failure.
+template <typename... Outputs>
+int zeroedUnlessOk(int status, Outputs... outputs) {
+  if (status != QV_OK) (engine::internal::Wipe(outputs), ...);
   return status;
 }
 
@@ -91,32 +91,22 @@ QV_EXPORT int qv_keygen(uint8_t private_key[32], uint8_t public_key[32]) {
       overlap(private_key, engine::kKeySize, public_key, engine::kKeySize)) {
     return invalidArgument();
   }
-  return guarded(
-      [&]() -> int {
-        auto pair = engine::Engine{}.GenerateKeyPair();
-        if (!pair) return statusOf(pair.error().Code());
-        std::ranges::copy(pair->PrivateKey.Bytes(), private_key);
-        std::ranges::copy(pair->PublicKey.Bytes(), public_key);
-        return QV_OK;
-      },
-      [&] {
-        engine::internal::Wipe({private_key, engine::kKeySize});
-        engine::internal::Wipe({public_key, engine::kKeySize});
-      });
+  auto pair = engine::Engine{}.GenerateKeyPair();
+  if (!pair) {
+    return zeroedUnlessOk(statusOf(pair.error()), std::span(private_key, engine::kKeySize),
+                          std::span(public_key, engine::kKeySize));
+  }
+  std::ranges::copy(pair->PrivateKey.Bytes(), private_key);
+  std::ranges::copy(pair->PublicKey.Bytes(), public_key);
+  return QV_OK;
 }
 
 QV_EXPORT int qv_public_key(uint8_t public_key[32], const uint8_t private_key[32]) {
   if (public_key == nullptr || private_key == nullptr) return invalidArgument();
-  return guarded(
-      [&]() -> int {
-        auto key = engine::X25519PrivateKey::FromBytes(keyAt(private_key));
-        if (!key) return statusOf(key.error().Code());
-        std::ranges::copy(key->PublicKey().Bytes(), public_key);
-        return QV_OK;
-      },
-      [&] {
-        engine::internal::Wipe({public_key, engine::kKeySize});
-      });
+  auto key = engine::X25519PrivateKey::FromBytes(keyAt(private_key));
+  if (!key) return zeroedUnlessOk(statusOf(key.error()), std::span(public_key, engine::kKeySize));
+  std::ranges::copy(key->PublicKey().Bytes(), public_key);
+  return QV_OK;
 }
 
 QV_EXPORT int qv_seal(uint8_t* sealed, size_t sealed_capacity, size_t* sealed_len,
@@ -127,26 +117,16 @@ QV_EXPORT int qv_seal(uint8_t* sealed, size_t sealed_capacity, size_t* sealed_le
     return invalidArgument(sealed_len);
   }
   *sealed_len = 0;
-  if (plaintext_len > SIZE_MAX - QV_SEAL_OVERHEAD ||
-      sealed_capacity < plaintext_len + QV_SEAL_OVERHEAD) {
-    return QV_ERR_BUFFER_TOO_SMALL;
-  }
-  const std::size_t size = plaintext_len + QV_SEAL_OVERHEAD;
-  return guarded(
-      [&]() -> int {
-        auto sender = engine::X25519PrivateKey::FromBytes(keyAt(sender_private));
-        if (!sender) return statusOf(sender.error().Code());
-        auto recipient = engine::X25519PublicKey::FromBytes(keyAt(recipient_public));
-        if (!recipient) return statusOf(recipient.error().Code());
-        auto done = engine::Engine{}.EncryptInto(*sender, *recipient, {plaintext, plaintext_len},
-                                                 {sealed, size});
-        if (!done) return statusOf(done.error().Code());
-        *sealed_len = size;
-        return QV_OK;
-      },
-      [&] {
-        engine::internal::Wipe({sealed, size});
-      });
+  const auto size = engine::Engine::SealedSize(plaintext_len);
+  if (!size || sealed_capacity < *size) return QV_ERR_BUFFER_TOO_SMALL;
+  const std::span<std::uint8_t> out(sealed, *size);
+  auto sender = engine::X25519PrivateKey::FromBytes(keyAt(sender_private));
+  if (!sender) return zeroedUnlessOk(statusOf(sender.error()), out);
+  auto done = engine::Engine{}.EncryptInto(*sender, publicKeyAt(recipient_public),
+                                           {plaintext, plaintext_len}, out);
+  if (!done) return statusOf(done.error());  // EncryptInto has zeroed `out`
+  *sealed_len = *size;
+  return QV_OK;
 }
 
 QV_EXPORT int qv_open(uint8_t* plaintext, size_t plaintext_capacity, size_t* plaintext_len,
@@ -160,21 +140,14 @@ QV_EXPORT int qv_open(uint8_t* plaintext, size_t plaintext_capacity, size_t* pla
   *plaintext_len = 0;
   if (sealed_len < engine::kHeaderSize) return QV_ERR_MESSAGE_TOO_SHORT;
   if (plaintext_capacity < size) return QV_ERR_BUFFER_TOO_SMALL;
-  return guarded(
-      [&]() -> int {
-        auto recipient = engine::X25519PrivateKey::FromBytes(keyAt(recipient_private));
-        if (!recipient) return statusOf(recipient.error().Code());
-        auto sender = engine::X25519PublicKey::FromBytes(keyAt(sender_public));
-        if (!sender) return statusOf(sender.error().Code());
-        auto opened = engine::Engine{}.DecryptInto(*recipient, *sender, {sealed, sealed_len},
-                                                   {plaintext, size});
-        if (!opened) return statusOf(opened.error().Code());
-        *plaintext_len = size;
-        return QV_OK;
-      },
-      [&] {
-        engine::internal::Wipe({plaintext, size});
-      });
+  const std::span<std::uint8_t> out(plaintext, size);
+  auto recipient = engine::X25519PrivateKey::FromBytes(keyAt(recipient_private));
+  if (!recipient) return zeroedUnlessOk(statusOf(recipient.error()), out);
+  auto opened = engine::Engine{}.DecryptInto(*recipient, publicKeyAt(sender_public),
+                                             {sealed, sealed_len}, out);
+  if (!opened) return statusOf(opened.error());  // DecryptInto has zeroed `out`
+  *plaintext_len = size;
+  return QV_OK;
 }
 
 QV_EXPORT const char* qv_status_text(int status) {
@@ -186,14 +159,13 @@ QV_EXPORT const char* qv_status_text(int status) {
     case QV_ERR_INVALID_SIZE:
       return "a key or a nonce of the wrong size";
     case QV_ERR_MESSAGE_TOO_SHORT:
-      return "message too short";
+      return messages::kMessageTooShort.data();
     case QV_ERR_AUTHENTICATION:
-      return "message could not be authenticated (wrong recipient private key, wrong sender "
-             "public key, or an altered message)";
+      return messages::kAuthenticationFailed.data();
     case QV_ERR_LOW_ORDER_POINT:
-      return "shared secret would be all zero (low-order public key)";
+      return messages::kLowOrderPoint.data();
     case QV_ERR_LIBRARY_UNAVAILABLE:
-      return "libsodium could not be initialised";
+      return messages::kLibraryUnavailable.data();
     case QV_ERR_OUTPUT_TOO_LONG:
       return "key derivation output too long";
     case QV_ERR_BUFFER_TOO_SMALL:

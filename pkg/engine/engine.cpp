@@ -15,17 +15,10 @@ namespace {
 using primitives::SharedSecret;
 using MessageKey = internal::SecretBytes<kKeySize>;
 
-Error SizeError(std::string_view what, std::size_t size) {
-  return Error(ErrorCode::kInvalidSize, std::string(what) + " must be " + std::to_string(kKeySize) +
-                                            " bytes, got " + std::to_string(size));
-}
-
-// A key text of the wrong length, counted in the digits the user typed.
-Error KeyTextSizeError(std::string_view what, std::size_t digits) {
-  return Error(ErrorCode::kInvalidSize, std::string(what) + " must be " +
-                                            std::to_string(2 * kKeySize) +
-                                            " hexadecimal digits (" + std::to_string(kKeySize) +
-                                            " bytes), got " + std::to_string(digits));
+// Why a text that is not 64 characters long is no key text: not hexadecimal
+// at all, or hexadecimal of the wrong length.
+ErrorCode WrongLengthError(std::string_view text) {
+  return IsHexText(text) ? ErrorCode::kInvalidSize : ErrorCode::kInvalidHex;
 }
 
 std::span<const std::uint8_t> LabelBytes() {
@@ -34,24 +27,15 @@ std::span<const std::uint8_t> LabelBytes() {
 }
 
 // The message key from both shared secrets; sealing and opening share it.
-std::expected<MessageKey, Error> DeriveMessageKey(const SharedSecret& ss1, const SharedSecret& ss2,
-                                                  std::span<const std::uint8_t, kNonceSize> nonce) {
+MessageKey DeriveMessageKey(const SharedSecret& ss1, const SharedSecret& ss2,
+                            std::span<const std::uint8_t, kNonceSize> nonce) {
   internal::SecretBytes<2 * kKeySize> ikm;
   std::copy(ss1.begin(), ss1.end(), ikm.begin());
   std::copy(ss2.begin(), ss2.end(), ikm.begin() + kKeySize);
   MessageKey symmetricKey;
-  if (auto derived = HkdfSha256(ikm, nonce, LabelBytes(), symmetricKey); !derived) {
-    return std::unexpected(Error::Wrap("key derivation failed", derived.error()));
-  }
+  // 32 bytes are far below HKDF's limit, so this cannot fail.
+  [[maybe_unused]] const auto derived = HkdfSha256(ikm, nonce, LabelBytes(), symmetricKey);
   return symmetricKey;
-}
-
-Error MessageTooShort() { return Error(ErrorCode::kMessageTooShort, "message too short"); }
-
-Error BufferSizeError(std::string_view what, std::size_t wanted, std::size_t size) {
-  return Error(ErrorCode::kInvalidSize, std::string(what) + " buffer must be " +
-                                            std::to_string(wanted) + " bytes, got " +
-                                            std::to_string(size));
 }
 
 // The deterministic core of sealing, with the one-time key and the nonce
@@ -60,18 +44,22 @@ Error BufferSizeError(std::string_view what, std::size_t wanted, std::size_t siz
 // sealed there, and the header written last. Only Engine::EncryptInto, which
 // draws both afresh, and the tests' build reach it: sealing twice with the
 // same one-time key and nonce would give the message key away.
-std::expected<void, Error> SealInto(const X25519PrivateKey& senderPriv,
+std::expected<void, ErrorCode> SealInto(const X25519PrivateKey& senderPriv,
                                     const X25519PublicKey& recipientPub,
                                     const X25519PrivateKey& ephemeralPriv,
                                     std::span<const std::uint8_t, kNonceSize> nonce,
                                     std::span<const std::uint8_t> plaintext,
                                     std::span<std::uint8_t> sealed) {
-  auto ss1 = primitives::X25519(ephemeralPriv.Bytes(), recipientPub.Bytes());
-  if (!ss1) return std::unexpected(Error::Wrap("ecdh ss1 failed", ss1.error()));
-  auto ss2 = primitives::X25519(senderPriv.Bytes(), recipientPub.Bytes());
-  if (!ss2) return std::unexpected(Error::Wrap("ecdh ss2 failed", ss2.error()));
-  auto symmetricKey = DeriveMessageKey(*ss1, *ss2, nonce);
-  if (!symmetricKey) return std::unexpected(symmetricKey.error());
+  // Both secrets are of the recipient's key: X25519 gives zero exactly for a
+  // point of small order, whatever the (clamped) scalar, so ss2 fails only
+  // when ss1 has.
+  auto ss1 = primitives::X25519(ephemeralPriv.Bytes(), recipientPub.Bytes(),
+                                ErrorCode::kLowOrderRecipientKey);
+  if (!ss1) return std::unexpected(ss1.error());
+  auto ss2 = primitives::X25519(senderPriv.Bytes(), recipientPub.Bytes(),
+                                ErrorCode::kLowOrderRecipientKey);
+  if (!ss2) return std::unexpected(ss2.error());
+  const MessageKey symmetricKey = DeriveMessageKey(*ss1, *ss2, nonce);
 
   std::array<std::uint8_t, kHeaderSize> header;
   const KeyBytes ephemeralPub = ephemeralPriv.PublicKey().Bytes();
@@ -79,7 +67,7 @@ std::expected<void, Error> SealInto(const X25519PrivateKey& senderPriv,
   std::copy(nonce.begin(), nonce.end(), header.begin() + kKeySize);
   const auto text = sealed.subspan(kHeaderSize, plaintext.size());
   if (!plaintext.empty()) std::memmove(text.data(), plaintext.data(), plaintext.size());
-  auto done = primitives::AeadSealInPlace(*symmetricKey, nonce, {}, text, sealed.last<kTagSize>());
+  auto done = primitives::AeadSealInPlace(symmetricKey, nonce, {}, text, sealed.last<kTagSize>());
   if (!done) return done;
   std::copy(header.begin(), header.end(), sealed.begin());
   return {};
@@ -89,7 +77,7 @@ std::expected<void, Error> SealInto(const X25519PrivateKey& senderPriv,
 // `plaintext` of exactly its opened size, which may overlap the message in
 // any way: the header and the tag are copied out before anything is written,
 // the ciphertext moved to the plaintext's place, and opened there.
-std::expected<void, Error> OpenInto(const X25519PrivateKey& recipientPriv,
+std::expected<void, ErrorCode> OpenInto(const X25519PrivateKey& recipientPriv,
                                     const X25519PublicKey& senderPub,
                                     std::span<const std::uint8_t> encryptedMsg,
                                     std::span<std::uint8_t> plaintext) {
@@ -98,22 +86,23 @@ std::expected<void, Error> OpenInto(const X25519PrivateKey& recipientPriv,
   std::copy_n(encryptedMsg.begin(), kKeySize, ephemeralPub.begin());
   std::copy_n(encryptedMsg.begin() + kKeySize, kNonceSize, nonce.begin());
 
-  auto ss1 = primitives::X25519(recipientPriv.Bytes(), ephemeralPub);
-  if (!ss1) return std::unexpected(Error::Wrap("ecdh ss1 failed", ss1.error()));
-  auto ss2 = primitives::X25519(recipientPriv.Bytes(), senderPub.Bytes());
-  if (!ss2) return std::unexpected(Error::Wrap("ecdh ss2 failed", ss2.error()));
-  auto symmetricKey = DeriveMessageKey(*ss1, *ss2, nonce);
-  if (!symmetricKey) return std::unexpected(symmetricKey.error());
-  if (encryptedMsg.size() < kSealOverhead) return std::unexpected(primitives::AuthenticationFailure());
+  auto ss1 = primitives::X25519(recipientPriv.Bytes(), ephemeralPub,
+                                ErrorCode::kLowOrderOneTimeKey);
+  if (!ss1) return std::unexpected(ss1.error());
+  auto ss2 = primitives::X25519(recipientPriv.Bytes(), senderPub.Bytes(),
+                                ErrorCode::kLowOrderSenderKey);
+  if (!ss2) return std::unexpected(ss2.error());
+  const MessageKey symmetricKey = DeriveMessageKey(*ss1, *ss2, nonce);
+  if (encryptedMsg.size() < kSealOverhead) return std::unexpected(ErrorCode::kAuthenticationFailed);
   std::array<std::uint8_t, kTagSize> tag;
   std::copy_n(encryptedMsg.end() - kTagSize, kTagSize, tag.begin());
   if (!plaintext.empty()) {
     std::memmove(plaintext.data(), encryptedMsg.data() + kHeaderSize, plaintext.size());
   }
-  return primitives::AeadOpenInPlace(*symmetricKey, nonce, {}, plaintext, tag);
+  return primitives::AeadOpenInPlace(symmetricKey, nonce, {}, plaintext, tag);
 }
 
-std::expected<X25519PrivateKey, Error> DrawPrivateKey() {
+std::expected<X25519PrivateKey, ErrorCode> DrawPrivateKey() {
   internal::SecretBytes<kKeySize> bytes;
   if (auto filled = primitives::FillRandom(bytes); !filled) return std::unexpected(filled.error());
   return X25519PrivateKey::FromBytes(bytes);
@@ -121,17 +110,17 @@ std::expected<X25519PrivateKey, Error> DrawPrivateKey() {
 
 }  // namespace
 
-std::expected<X25519PublicKey, Error> X25519PublicKey::FromBytes(
+std::expected<X25519PublicKey, ErrorCode> X25519PublicKey::FromBytes(
     std::span<const std::uint8_t> bytes) {
-  if (bytes.size() != kKeySize) return std::unexpected(SizeError("public key", bytes.size()));
+  if (bytes.size() != kKeySize) return std::unexpected(ErrorCode::kInvalidSize);
   KeyBytes copy;
   std::copy(bytes.begin(), bytes.end(), copy.begin());
   return X25519PublicKey(copy);
 }
 
-std::expected<X25519PrivateKey, Error> X25519PrivateKey::FromBytes(
+std::expected<X25519PrivateKey, ErrorCode> X25519PrivateKey::FromBytes(
     std::span<const std::uint8_t> bytes) {
-  if (bytes.size() != kKeySize) return std::unexpected(SizeError("private key", bytes.size()));
+  if (bytes.size() != kKeySize) return std::unexpected(ErrorCode::kInvalidSize);
   if (auto ready = primitives::Ready(); !ready) return std::unexpected(ready.error());
   internal::SecretBytes<kKeySize> copy;
   std::copy(bytes.begin(), bytes.end(), copy.begin());
@@ -148,71 +137,65 @@ std::string KeyPair::EncodePrivateKey() const { return HexEncode(PrivateKey.Byte
 
 std::string KeyPair::EncodePublicKey() const { return HexEncode(PublicKey.Bytes()); }
 
-std::expected<KeyPair, Error> Engine::GenerateKeyPair() const {
+std::expected<KeyPair, ErrorCode> Engine::GenerateKeyPair() const {
   auto priv = DrawPrivateKey();
-  if (!priv) return std::unexpected(Error::Wrap("failed to generate private key", priv.error()));
+  if (!priv) return std::unexpected(priv.error());
   return KeyPair{*priv, priv->PublicKey()};
 }
 
-std::expected<X25519PrivateKey, Error> Engine::DecodePrivateKey(std::string_view hexKey) const {
-  auto bytes = HexDecode(hexKey);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (bytes->size() != kKeySize) {
-    internal::Wipe(*bytes);
-    return std::unexpected(KeyTextSizeError("private key", hexKey.size()));
+std::expected<X25519PrivateKey, ErrorCode> Engine::DecodePrivateKey(
+    std::string_view hexKey) const {
+  if (hexKey.size() != 2 * kKeySize) return std::unexpected(WrongLengthError(hexKey));
+  internal::SecretBytes<kKeySize> bytes;
+  if (internal::HexDecodeDigits(hexKey, bytes) != 0xff) {
+    return std::unexpected(ErrorCode::kInvalidHex);
   }
-  auto key = X25519PrivateKey::FromBytes(*bytes);
-  internal::Wipe(*bytes);
-  return key;
+  return X25519PrivateKey::FromBytes(bytes);
 }
 
-std::expected<X25519PublicKey, Error> Engine::DecodePublicKey(std::string_view hexKey) const {
-  auto bytes = HexDecode(hexKey);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (bytes->size() != kKeySize) return std::unexpected(KeyTextSizeError("public key", hexKey.size()));
-  return X25519PublicKey::FromBytes(*bytes);
+std::expected<X25519PublicKey, ErrorCode> Engine::DecodePublicKey(std::string_view hexKey) const {
+  if (hexKey.size() != 2 * kKeySize) return std::unexpected(WrongLengthError(hexKey));
+  KeyBytes bytes;
+  if (internal::HexDecodeDigits(hexKey, bytes) != 0xff) {
+    return std::unexpected(ErrorCode::kInvalidHex);
+  }
+  return X25519PublicKey(bytes);
 }
 
 std::size_t Engine::OpenedSize(std::size_t sealedSize) {
   return sealedSize >= kSealOverhead ? sealedSize - kSealOverhead : 0;
 }
 
-std::expected<Bytes, Error> Engine::Encrypt(const X25519PrivateKey& senderPriv,
+std::expected<Bytes, ErrorCode> Engine::Encrypt(const X25519PrivateKey& senderPriv,
                                             const X25519PublicKey& recipientPub,
                                             std::span<const std::uint8_t> plaintext) const {
+  const auto size = SealedSize(plaintext.size());
+  if (!size) return std::unexpected(size.error());
   // One allocation holds the whole sealed message: header, then cipher output.
-  Bytes sealed(SealedSize(plaintext.size()));
+  Bytes sealed(*size);
   if (auto done = EncryptInto(senderPriv, recipientPub, plaintext, sealed); !done) {
     return std::unexpected(done.error());
   }
   return sealed;
 }
 
-std::expected<void, Error> Engine::EncryptInto(const X25519PrivateKey& senderPriv,
+std::expected<void, ErrorCode> Engine::EncryptInto(const X25519PrivateKey& senderPriv,
                                                const X25519PublicKey& recipientPub,
                                                std::span<const std::uint8_t> plaintext,
                                                std::span<std::uint8_t> sealed) const {
-  if (sealed.size() != SealedSize(plaintext.size())) {
-    return std::unexpected(
-        BufferSizeError("sealed message", SealedSize(plaintext.size()), sealed.size()));
-  }
-  auto done = [&]() -> std::expected<void, Error> {
+  if (SealedSize(plaintext.size()) != sealed.size()) return std::unexpected(ErrorCode::kInvalidSize);
+  auto done = [&]() -> std::expected<void, ErrorCode> {
     auto ephemeralPriv = DrawPrivateKey();
-    if (!ephemeralPriv) {
-      return std::unexpected(
-          Error::Wrap("failed to generate ephemeral key", ephemeralPriv.error()));
-    }
+    if (!ephemeralPriv) return std::unexpected(ephemeralPriv.error());
     std::array<std::uint8_t, kNonceSize> nonce;
-    if (auto filled = primitives::FillRandom(nonce); !filled) {
-      return std::unexpected(Error::Wrap("failed to generate nonce", filled.error()));
-    }
+    if (auto filled = primitives::FillRandom(nonce); !filled) return filled;
     return SealInto(senderPriv, recipientPub, *ephemeralPriv, nonce, plaintext, sealed);
   }();
   if (!done) internal::Wipe(sealed);
   return done;
 }
 
-std::expected<Bytes, Error> Engine::Decrypt(const X25519PrivateKey& recipientPriv,
+std::expected<Bytes, ErrorCode> Engine::Decrypt(const X25519PrivateKey& recipientPriv,
                                             const X25519PublicKey& senderPub,
                                             std::span<const std::uint8_t> encryptedMsg) const {
   Bytes plaintext(OpenedSize(encryptedMsg.size()));
@@ -222,14 +205,13 @@ std::expected<Bytes, Error> Engine::Decrypt(const X25519PrivateKey& recipientPri
   return plaintext;
 }
 
-std::expected<void, Error> Engine::DecryptInto(const X25519PrivateKey& recipientPriv,
+std::expected<void, ErrorCode> Engine::DecryptInto(const X25519PrivateKey& recipientPriv,
                                                const X25519PublicKey& senderPub,
                                                std::span<const std::uint8_t> encryptedMsg,
                                                std::span<std::uint8_t> plaintext) const {
-  if (encryptedMsg.size() < kHeaderSize) return std::unexpected(MessageTooShort());
+  if (encryptedMsg.size() < kHeaderSize) return std::unexpected(ErrorCode::kMessageTooShort);
   if (plaintext.size() != OpenedSize(encryptedMsg.size())) {
-    return std::unexpected(
-        BufferSizeError("plaintext", OpenedSize(encryptedMsg.size()), plaintext.size()));
+    return std::unexpected(ErrorCode::kInvalidSize);
   }
   auto opened = OpenInto(recipientPriv, senderPub, encryptedMsg, plaintext);
   if (!opened) internal::Wipe(plaintext);
@@ -237,12 +219,12 @@ std::expected<void, Error> Engine::DecryptInto(const X25519PrivateKey& recipient
 }
 
 #ifdef QUORVALINE_TESTING
-std::expected<Bytes, Error> internal::SealWith(const X25519PrivateKey& senderPriv,
+std::expected<Bytes, ErrorCode> internal::SealWith(const X25519PrivateKey& senderPriv,
                                                const X25519PublicKey& recipientPub,
                                                const X25519PrivateKey& ephemeralPriv,
                                                std::span<const std::uint8_t, kNonceSize> nonce,
                                                std::span<const std::uint8_t> plaintext) {
-  Bytes sealed(Engine::SealedSize(plaintext.size()));
+  Bytes sealed(plaintext.size() + kSealOverhead);
   if (auto done = SealInto(senderPriv, recipientPub, ephemeralPriv, nonce, plaintext, sealed);
       !done) {
     return std::unexpected(done.error());

@@ -18,10 +18,11 @@
 // public) and ss2 = X25519(sender private, recipient public). Opening needs
 // the recipient's private key and the sender's genuine public key.
 //
-// Every operation returns its result or an Error; nothing is printed or kept,
-// and nothing is thrown but std::bad_alloc when memory runs out. Engine has
-// no state: any value behaves like any other, and its methods may run on any
-// number of threads at once.
+// Every operation returns its result or an ErrorCode, a plain value: no
+// failure allocates, nothing is printed or kept, and nothing is thrown but
+// std::bad_alloc when memory for a result (Encrypt's, Decrypt's, a key
+// text) runs out. Engine has no state: any value behaves like any other, and
+// its methods may run on any number of threads at once.
 //
 // Secrets do not outlive their use: the engine wipes the shared secrets, the
 // key derivation's input, state and output, and the one-time private key
@@ -61,7 +62,7 @@ class X25519PublicKey {
   explicit X25519PublicKey(const KeyBytes& bytes) : bytes_(bytes) {}
 
   // Fails unless `bytes` is exactly 32 bytes long.
-  static std::expected<X25519PublicKey, Error> FromBytes(std::span<const std::uint8_t> bytes);
+  static std::expected<X25519PublicKey, ErrorCode> FromBytes(std::span<const std::uint8_t> bytes);
 
   const KeyBytes& Bytes() const { return bytes_; }
 
@@ -76,7 +77,7 @@ class X25519PrivateKey {
  public:
   // Accepts any 32 bytes; fails on any other size, or when libsodium cannot
   // be initialised.
-  static std::expected<X25519PrivateKey, Error> FromBytes(std::span<const std::uint8_t> bytes);
+  static std::expected<X25519PrivateKey, ErrorCode> FromBytes(std::span<const std::uint8_t> bytes);
 
   X25519PrivateKey(const X25519PrivateKey&) = default;
   X25519PrivateKey& operator=(const X25519PrivateKey&) = default;
@@ -107,24 +108,30 @@ struct KeyPair {
 class Engine {
  public:
   // A new key pair whose private bytes come from the secure random source.
-  std::expected<KeyPair, Error> GenerateKeyPair() const;
+  std::expected<KeyPair, ErrorCode> GenerateKeyPair() const;
 
-  // Reads a key text (64 hexadecimal digits, either case). Hexadecimal and
-  // size errors are returned as they are, with no words added.
-  std::expected<X25519PrivateKey, Error> DecodePrivateKey(std::string_view hexKey) const;
-  std::expected<X25519PublicKey, Error> DecodePublicKey(std::string_view hexKey) const;
+  // Reads a key text (64 hexadecimal digits, either case): kInvalidHex for a
+  // text that is not an even number of hexadecimal digits, kInvalidSize for
+  // one of the wrong length. Allocates nothing; a private key's digits are
+  // decoded in constant time, and a text that fails is searched with
+  // branches only when its length is not a key text's.
+  std::expected<X25519PrivateKey, ErrorCode> DecodePrivateKey(std::string_view hexKey) const;
+  std::expected<X25519PublicKey, ErrorCode> DecodePublicKey(std::string_view hexKey) const;
 
-  // The size of the sealed message of an n-byte plaintext, n + 72, and the
-  // size of the plaintext a sealed message of n bytes opens to, n - 72 (0
-  // for a message too short to open).
-  static constexpr std::size_t SealedSize(std::size_t plaintextSize) {
+  // The size of the sealed message of an n-byte plaintext, n + 72, or
+  // kInvalidSize when that does not fit in a size_t; and the size of the
+  // plaintext a sealed message of n bytes opens to, n - 72 (0 for a message
+  // too short to open).
+  static constexpr std::expected<std::size_t, ErrorCode> SealedSize(std::size_t plaintextSize) {
+    if (plaintextSize > SIZE_MAX - kSealOverhead) return std::unexpected(ErrorCode::kInvalidSize);
     return plaintextSize + kSealOverhead;
   }
   static std::size_t OpenedSize(std::size_t sealedSize);
 
   // Seals `plaintext` (any bytes, possibly none) from the holder of
-  // `senderPriv` to the holder of the private key of `recipientPub`.
-  std::expected<Bytes, Error> Encrypt(const X25519PrivateKey& senderPriv,
+  // `senderPriv` to the holder of the private key of `recipientPub`;
+  // kLowOrderRecipientKey for a recipient key of small order.
+  std::expected<Bytes, ErrorCode> Encrypt(const X25519PrivateKey& senderPriv,
                                       const X25519PublicKey& recipientPub,
                                       std::span<const std::uint8_t> plaintext) const;
 
@@ -134,15 +141,17 @@ class Engine {
   // included (the plaintext at sealed.data() + kHeaderSize seals in place).
   // On any other failure `sealed` is zeroed; plaintext bytes that lay in it
   // are then gone. Allocates nothing unless it fails.
-  std::expected<void, Error> EncryptInto(const X25519PrivateKey& senderPriv,
+  std::expected<void, ErrorCode> EncryptInto(const X25519PrivateKey& senderPriv,
                                          const X25519PublicKey& recipientPub,
                                          std::span<const std::uint8_t> plaintext,
                                          std::span<std::uint8_t> sealed) const;
 
   // Opens a sealed message; gives the plaintext only when the message is
   // unaltered, addressed to `recipientPriv` and sealed by the private key of
-  // `senderPub`.
-  std::expected<Bytes, Error> Decrypt(const X25519PrivateKey& recipientPriv,
+  // `senderPub`. kMessageTooShort under 56 bytes; kLowOrderOneTimeKey or
+  // kLowOrderSenderKey for a key of small order; kAuthenticationFailed for
+  // every other message that does not open.
+  std::expected<Bytes, ErrorCode> Decrypt(const X25519PrivateKey& recipientPriv,
                                       const X25519PublicKey& senderPub,
                                       std::span<const std::uint8_t> encryptedMsg) const;
 
@@ -153,7 +162,7 @@ class Engine {
   // encryptedMsg.data() + kHeaderSize the message opens in place). On any
   // other failure `plaintext` is zeroed; bytes of the sealed message that lay
   // in it are then gone. Allocates nothing unless it fails.
-  std::expected<void, Error> DecryptInto(const X25519PrivateKey& recipientPriv,
+  std::expected<void, ErrorCode> DecryptInto(const X25519PrivateKey& recipientPriv,
                                          const X25519PublicKey& senderPub,
                                          std::span<const std::uint8_t> encryptedMsg,
                                          std::span<std::uint8_t> plaintext) const;

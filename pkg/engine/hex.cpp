@@ -1,13 +1,11 @@
 #include "hex.hpp"
 
-#include <cstdio>
 
 #include "secret.hpp"
 
 // Key texts are secrets, so the codec works on every digit with arithmetic
-// alone: no branch and no table lookup depends on a digit's value. Only after
-// a text has failed to decode does a second pass branch to find and name the
-// first bad character.
+// alone: no branch and no table lookup depends on a digit's value. Only the
+// piece decoder, for sealed messages, and IsHexText branch on characters.
 namespace engine {
 namespace {
 
@@ -33,50 +31,11 @@ bool IsHexDigit(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// The character as a person can read it on one line: 'g', '\n', '\x1b'.
-std::string QuoteByte(unsigned char c) {
-  switch (c) {
-    case '\n':
-      return "'\\n'";
-    case '\r':
-      return "'\\r'";
-    case '\t':
-      return "'\\t'";
-    case '\'':
-      return "'\\''";
-    case '\\':
-      return "'\\\\'";
-    default:
-      break;
-  }
-  if (c >= 0x20 && c < 0x7f) return std::string{'\'', static_cast<char>(c), '\''};
-  char escaped[8];
-  std::snprintf(escaped, sizeof escaped, "'\\x%02x'", c);
-  return escaped;
-}
-
-Error BadCharacterError(unsigned char c, std::size_t position) {
-  return Error(ErrorCode::kInvalidHex,
-               "invalid hex character " + QuoteByte(c) + " at position " + std::to_string(position));
-}
-
-Error OddLengthError(std::size_t digits) {
-  return Error(ErrorCode::kInvalidHex, "odd number of hex digits (" + std::to_string(digits) + ")");
-}
-
 // The index of the first character of `text` that is not a digit, or its size.
 std::size_t FirstBadCharacter(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && IsHexDigit(static_cast<unsigned char>(text[i]))) ++i;
   return i;
-}
-
-// Why `text`, which did not decode, is not hexadecimal: its first bad
-// character, or else its odd length.
-Error DecodingError(std::string_view text) {
-  const std::size_t bad = FirstBadCharacter(text);
-  if (bad < text.size()) return BadCharacterError(static_cast<unsigned char>(text[bad]), bad + 1);
-  return OddLengthError(text.size());
 }
 
 }  // namespace
@@ -105,13 +64,17 @@ std::uint8_t internal::HexDecodeDigits(std::string_view digits, std::span<std::u
   return valid;
 }
 
-std::expected<std::vector<std::uint8_t>, Error> HexDecode(std::string_view text) {
+std::expected<std::vector<std::uint8_t>, ErrorCode> HexDecode(std::string_view text) {
   std::vector<std::uint8_t> bytes(text.size() / 2);
   if (internal::HexDecodeDigits(text, bytes) != 0xff || text.size() % 2 != 0) {
     internal::Wipe(bytes);
-    return std::unexpected(DecodingError(text));
+    return std::unexpected(ErrorCode::kInvalidHex);
   }
   return bytes;
+}
+
+bool IsHexText(std::string_view text) {
+  return text.size() % 2 == 0 && FirstBadCharacter(text) == text.size();
 }
 
 void HexPieceDecoder::Fail(unsigned char c, std::size_t position) {
@@ -157,14 +120,9 @@ void HexPieceDecoder::Feed(std::string_view piece) {
   }
 }
 
-std::expected<std::size_t, Error> HexPieceDecoder::Finish() const {
-  if (badPosition_ != 0) return std::unexpected(BadCharacterError(badCharacter_, badPosition_));
-  if (full_) {
-    return std::unexpected(Error(ErrorCode::kInvalidSize,
-                                 "text decodes to more than " + std::to_string(out_.size()) +
-                                     " bytes"));
-  }
-  if (carrying_) return std::unexpected(OddLengthError(characters_));
+std::expected<std::size_t, ErrorCode> HexPieceDecoder::Finish() const {
+  if (badPosition_ != 0 || (carrying_ && !full_)) return std::unexpected(ErrorCode::kInvalidHex);
+  if (full_) return std::unexpected(ErrorCode::kInvalidSize);
   return written_;
 }
 

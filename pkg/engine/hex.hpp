@@ -25,18 +25,18 @@ std::string HexEncode(std::span<const std::uint8_t> bytes);
 void HexEncodeTo(std::span<const std::uint8_t> bytes, char* out);
 
 // Reads hexadecimal digits of either case; no prefix, blank or separator is
-// allowed. The first character from the left that is not a digit is reported
-// with its position (counted from 1), even when the length is also odd; a
-// printable character is shown in quotes as itself, any other byte escaped,
-// so the error text never holds a control byte. A text whose characters are
-// all digits but whose count is odd has its own error. A failed decoding
-// wipes what it had decoded.
-std::expected<std::vector<std::uint8_t>, Error> HexDecode(std::string_view text);
+// allowed. kInvalidHex for any other character or an odd number of digits.
+// A failed decoding wipes what it had decoded.
+std::expected<std::vector<std::uint8_t>, ErrorCode> HexDecode(std::string_view text);
+
+// Whether `text` is an even number of hexadecimal digits. Not for secrets: it
+// stops at the first character that is not a digit.
+bool IsHexText(std::string_view text);
 
 // Decodes hexadecimal text that arrives in pieces, such as a sealed message
 // read from a pipe, into the caller's `out`: the pieces together decode as
-// HexDecode decodes the whole text, with the same errors. Not for key texts:
-// it finds a bad character with branches as soon as a piece fails.
+// HexDecode decodes the whole text. Not for key texts: it looks for a bad
+// character with branches as soon as a piece fails.
 class HexPieceDecoder {
  public:
   explicit HexPieceDecoder(std::span<std::uint8_t> out) : out_(out) {}
@@ -48,20 +48,28 @@ class HexPieceDecoder {
   // The number of bytes written to out so far.
   std::size_t Written() const { return written_; }
 
-  // The number of bytes the whole text decoded to, or its error; kInvalidSize
-  // when it decodes to more than out holds.
-  std::expected<std::size_t, Error> Finish() const;
+  // The number of bytes the whole text decoded to; kInvalidHex for a bad
+  // character or an odd number of digits, kInvalidSize when the text
+  // decodes to more than out holds.
+  std::expected<std::size_t, ErrorCode> Finish() const;
+
+  // What a person is told of a failure: the first bad character and its
+  // position in the text, counted from 1 (0 when there is none), and the
+  // number of characters fed.
+  std::size_t BadPosition() const { return badPosition_; }
+  unsigned char BadCharacter() const { return badCharacter_; }
+  std::size_t Characters() const { return characters_; }
 
  private:
   void Fail(unsigned char c, std::size_t position);
 
   std::span<std::uint8_t> out_;
   std::size_t written_ = 0;
-  std::size_t characters_ = 0;  // characters fed so far
-  char carried_ = 0;            // a first digit whose second is still to come
+  std::size_t characters_ = 0;
+  char carried_ = 0;  // a first digit whose second is still to come
   bool carrying_ = false;
   bool full_ = false;
-  std::size_t badPosition_ = 0;  // of the first bad character, from 1; 0 for none
+  std::size_t badPosition_ = 0;
   unsigned char badCharacter_ = 0;
 };
 

@@ -62,16 +62,11 @@ void Expand(const Block& prk, std::span<const std::uint8_t> info, std::span<std:
 
 }  // namespace
 
-std::expected<void, Error> HkdfSha256(std::span<const std::uint8_t> ikm,
-                                      std::span<const std::uint8_t> salt,
-                                      std::span<const std::uint8_t> info,
-                                      std::span<std::uint8_t> out) {
-  if (out.size() > kHkdfMaxOutput) {
-    return std::unexpected(Error(ErrorCode::kOutputTooLong, "HKDF-SHA256 output of " +
-                                                                std::to_string(out.size()) +
-                                                                " bytes exceeds the limit of " +
-                                                                std::to_string(kHkdfMaxOutput)));
-  }
+std::expected<void, ErrorCode> HkdfSha256(std::span<const std::uint8_t> ikm,
+                                          std::span<const std::uint8_t> salt,
+                                          std::span<const std::uint8_t> info,
+                                          std::span<std::uint8_t> out) {
+  if (out.size() > kHkdfMaxOutput) return std::unexpected(ErrorCode::kInvalidSize);
   Block prk;
   Extract(salt, ikm, prk);
   Expand(prk, info, out);

@@ -2,33 +2,16 @@
 
 #include <sodium.h>
 
-#include <string>
 
 namespace engine::primitives {
-namespace {
 
-Error NonceSizeError(std::size_t size) {
-  return Error(ErrorCode::kInvalidSize, "nonce must be " + std::to_string(kAeadNonceSize) +
-                                            " bytes, got " + std::to_string(size));
-}
-
-}  // namespace
-
-Error AuthenticationFailure() {
-  return Error(ErrorCode::kAuthenticationFailed,
-               "message could not be authenticated (wrong recipient private key, wrong sender "
-               "public key, or an altered message)");
-}
-
-std::expected<void, Error> Ready() {
+std::expected<void, ErrorCode> Ready() {
   static const bool initialised = sodium_init() >= 0;
-  if (!initialised)
-    return std::unexpected(
-        Error(ErrorCode::kLibraryUnavailable, "libsodium could not be initialised"));
+  if (!initialised) return std::unexpected(ErrorCode::kLibraryUnavailable);
   return {};
 }
 
-std::expected<void, Error> FillRandom(std::span<std::uint8_t> out) {
+std::expected<void, ErrorCode> FillRandom(std::span<std::uint8_t> out) {
   if (auto ready = Ready(); !ready) return ready;
   randombytes_buf(out.data(), out.size());
   return {};
@@ -43,23 +26,23 @@ X25519Bytes X25519Base(std::span<const std::uint8_t, kX25519Size> scalar) {
   return result;
 }
 
-std::expected<SharedSecret, Error> X25519(std::span<const std::uint8_t, kX25519Size> scalar,
-                                          std::span<const std::uint8_t, kX25519Size> point) {
+std::expected<SharedSecret, ErrorCode> X25519(std::span<const std::uint8_t, kX25519Size> scalar,
+                                              std::span<const std::uint8_t, kX25519Size> point,
+                                              ErrorCode lowOrder) {
   if (auto ready = Ready(); !ready) return std::unexpected(ready.error());
   SharedSecret result;
   if (crypto_scalarmult(result.data(), scalar.data(), point.data()) != 0) {
-    return std::unexpected(
-        Error(ErrorCode::kLowOrderPoint, "shared secret would be all zero (low-order public key)"));
+    return std::unexpected(lowOrder);
   }
   return result;
 }
 
-std::expected<void, Error> AeadSealInPlace(std::span<const std::uint8_t, kAeadKeySize> key,
-                                           std::span<const std::uint8_t> nonce,
-                                           std::span<const std::uint8_t> associatedData,
-                                           std::span<std::uint8_t> text,
-                                           std::span<std::uint8_t, kAeadTagSize> tag) {
-  if (nonce.size() != kAeadNonceSize) return std::unexpected(NonceSizeError(nonce.size()));
+std::expected<void, ErrorCode> AeadSealInPlace(std::span<const std::uint8_t, kAeadKeySize> key,
+                                               std::span<const std::uint8_t> nonce,
+                                               std::span<const std::uint8_t> associatedData,
+                                               std::span<std::uint8_t> text,
+                                               std::span<std::uint8_t, kAeadTagSize> tag) {
+  if (nonce.size() != kAeadNonceSize) return std::unexpected(ErrorCode::kInvalidSize);
   if (auto ready = Ready(); !ready) return ready;
   crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
       text.data(), tag.data(), nullptr, text.data(), text.size(), associatedData.data(),
@@ -67,18 +50,18 @@ std::expected<void, Error> AeadSealInPlace(std::span<const std::uint8_t, kAeadKe
   return {};
 }
 
-std::expected<void, Error> AeadOpenInPlace(std::span<const std::uint8_t, kAeadKeySize> key,
-                                           std::span<const std::uint8_t> nonce,
-                                           std::span<const std::uint8_t> associatedData,
-                                           std::span<std::uint8_t> text,
-                                           std::span<const std::uint8_t, kAeadTagSize> tag) {
-  if (nonce.size() != kAeadNonceSize) return std::unexpected(NonceSizeError(nonce.size()));
+std::expected<void, ErrorCode> AeadOpenInPlace(std::span<const std::uint8_t, kAeadKeySize> key,
+                                               std::span<const std::uint8_t> nonce,
+                                               std::span<const std::uint8_t> associatedData,
+                                               std::span<std::uint8_t> text,
+                                               std::span<const std::uint8_t, kAeadTagSize> tag) {
+  if (nonce.size() != kAeadNonceSize) return std::unexpected(ErrorCode::kInvalidSize);
   if (auto ready = Ready(); !ready) return ready;
   if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
           text.data(), nullptr, text.data(), text.size(), tag.data(), associatedData.data(),
           associatedData.size(), nonce.data(), key.data()) != 0) {
     internal::Wipe(text);
-    return std::unexpected(AuthenticationFailure());
+    return std::unexpected(ErrorCode::kAuthenticationFailed);
   }
   return {};
 }

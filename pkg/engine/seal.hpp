@@ -10,7 +10,7 @@
 
 namespace engine::internal {
 
-std::expected<Bytes, Error> SealWith(const X25519PrivateKey& senderPriv,
+std::expected<Bytes, ErrorCode> SealWith(const X25519PrivateKey& senderPriv,
                                      const X25519PublicKey& recipientPub,
                                      const X25519PrivateKey& ephemeralPriv,
                                      std::span<const std::uint8_t, kNonceSize> nonce,

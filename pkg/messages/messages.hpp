@@ -1,0 +1,45 @@
+// The words a person reads for each failure of the engine, kept here alone:
+// the quorvaline program writes them after the fixed words of its error
+// lines, and the C interface's qv_status_text shares their sentences. The
+// engine itself only reports a code. Internal to the program and the C
+// interface.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+#include "hex.hpp"
+
+namespace messages {
+
+inline constexpr std::string_view kMessageTooShort = "message too short";
+inline constexpr std::string_view kAuthenticationFailed =
+    "message could not be authenticated (wrong recipient private key, wrong sender public key, "
+    "or an altered message)";
+inline constexpr std::string_view kLowOrderPoint =
+    "shared secret would be all zero (low-order public key)";
+inline constexpr std::string_view kLibraryUnavailable = "libsodium could not be initialised";
+
+// Why `text`, read as the key text of a `what` ("private key" or "public
+// key"), failed with `code`: its first bad character or odd length, or its
+// length against the 64 digits of a key text.
+std::string keyTextFailure(engine::ErrorCode code, std::string_view what, std::string_view text);
+
+// Why `text` is not hexadecimal: the first character from the left that is
+// not a digit, with its position counted from 1 (a printable one shown in
+// quotes as itself, any other byte escaped, so that the line never holds a
+// control byte); or else its odd number of digits.
+std::string hexFailure(std::string_view text);
+
+// The same for a text decoded in pieces.
+std::string hexFailure(const engine::HexPieceDecoder& decoder);
+
+// The words after "Error generating keys: ", "Encryption failed: " and
+// "Decryption failed: ".
+std::string keyGenerationFailure(engine::ErrorCode code);
+std::string sealingFailure(engine::ErrorCode code);
+std::string openingFailure(engine::ErrorCode code);
+
+}  // namespace messages
