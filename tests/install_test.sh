@@ -68,6 +68,16 @@ for program in "$work/c/c_consumer" "$work/c-pc"; do
 done
 /usr/bin/python3 "$source/examples/python/vectors.py" "$prefix/$libdir/libquorvaline.so.1" \
   "$source/testdata/vectors.json" "$prefix/bin/quorvaline" >/dev/null || fail "the Python example"
+/usr/bin/python3 "$source/examples/python/key_files.py" "$prefix/$libdir/libquorvaline.so.1" \
+  "$prefix/bin/quorvaline" >"$work/python.out" || fail "the key files example: $(cat "$work/python.out")"
+[ "$(cat "$work/python.out")" = "Alice read: see you at noon
+Bob read: Plaintext: noon it is" ] || fail "the key files example wrote: $(cat "$work/python.out")"
+/usr/bin/python3 - "$source/docs/library.md" "$source/examples/python/key_files.py" <<'PYTHON' ||
+import sys
+guide, example = (open(path).read() for path in sys.argv[1:])
+sys.exit(("```python\n" + example + "```\n") not in guide)
+PYTHON
+  fail "docs/library.md does not show examples/python/key_files.py as it is"
 
 if ! grep -q '^QUORVALINE_STATIC:BOOL=ON$' "$build/CMakeCache.txt"; then
   echo "install: prefix, consumer and pkg-config work (the tarball comes from a static build)"

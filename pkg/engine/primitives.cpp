@@ -4,6 +4,15 @@
 
 
 namespace engine::primitives {
+namespace {
+
+// libsodium's cipher calls take their text's address even when it holds no
+// byte, and an empty span may have none.
+std::uint8_t* addressOf(std::span<std::uint8_t> text, std::uint8_t& none) {
+  return text.empty() ? &none : text.data();
+}
+
+}  // namespace
 
 std::expected<void, ErrorCode> Ready() {
   static const bool initialised = sodium_init() >= 0;
@@ -44,9 +53,11 @@ std::expected<void, ErrorCode> AeadSealInPlace(std::span<const std::uint8_t, kAe
                                                std::span<std::uint8_t, kAeadTagSize> tag) {
   if (nonce.size() != kAeadNonceSize) return std::unexpected(ErrorCode::kInvalidSize);
   if (auto ready = Ready(); !ready) return ready;
-  crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
-      text.data(), tag.data(), nullptr, text.data(), text.size(), associatedData.data(),
-      associatedData.size(), nullptr, nonce.data(), key.data());
+  std::uint8_t none = 0;
+  std::uint8_t* const at = addressOf(text, none);
+  crypto_aead_xchacha20poly1305_ietf_encrypt_detached(at, tag.data(), nullptr, at, text.size(),
+                                                      associatedData.data(), associatedData.size(),
+                                                      nullptr, nonce.data(), key.data());
   return {};
 }
 
@@ -57,9 +68,12 @@ std::expected<void, ErrorCode> AeadOpenInPlace(std::span<const std::uint8_t, kAe
                                                std::span<const std::uint8_t, kAeadTagSize> tag) {
   if (nonce.size() != kAeadNonceSize) return std::unexpected(ErrorCode::kInvalidSize);
   if (auto ready = Ready(); !ready) return ready;
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
-          text.data(), nullptr, text.data(), text.size(), tag.data(), associatedData.data(),
-          associatedData.size(), nonce.data(), key.data()) != 0) {
+  std::uint8_t none = 0;
+  std::uint8_t* const at = addressOf(text, none);
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(at, nullptr, at, text.size(), tag.data(),
+                                                          associatedData.data(),
+                                                          associatedData.size(), nonce.data(),
+                                                          key.data()) != 0) {
     internal::Wipe(text);
     return std::unexpected(ErrorCode::kAuthenticationFailed);
   }
