@@ -5,8 +5,9 @@
 # static program too, linked as a static PIE); the stack protector and stack
 # clash protection catch overflows and guard-page jumps; relocations are
 # resolved at start and then made read-only (full RELRO); the stack is never
-# executable. -fcf-protection marks the code for control-flow enforcement,
-# which takes effect once the C start-up files are marked too.
+# executable. -fcf-protection marks x86 code for control-flow enforcement,
+# which takes effect only once the C start-up files are marked too, and
+# Debian 12's are not; -mbranch-protection marks arm64 code the same way.
 #
 # Code is compiled position-independent, and executables are linked as PIEs
 # here rather than through CheckPIESupported, whose -pie would come after a
@@ -26,11 +27,26 @@ function(quorvaline_link_static target mode)
   if(mode STREQUAL "NO_PIE")
     target_link_options(${target} PRIVATE -static -no-pie LINKER:--gc-sections)
   else()
-    target_link_options(${target} PRIVATE -static-pie LINKER:-z,pack-relative-relocs LINKER:--gc-sections)
+    target_link_options(${target} PRIVATE -static-pie LINKER:--gc-sections)
+    # Debian 12's linker packs them for x86 alone, and says so elsewhere.
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|i.86)$")
+      target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
+    endif()
   endif()
 endfunction()
 
-add_compile_options(-fstack-protector-strong -fstack-clash-protection -fcf-protection=full)
+# Each flag that the compiler supports for the target: control-flow
+# protection is -fcf-protection on x86 and branch protection (PAC and BTI)
+# on arm64, and stack clash protection is not implemented for every target.
+include(CheckCXXCompilerFlag)
+foreach(flag -fstack-clash-protection -fcf-protection=full -mbranch-protection=standard)
+  string(MAKE_C_IDENTIFIER "QUORVALINE_HAS${flag}" supported)
+  check_cxx_compiler_flag(${flag} ${supported})
+  if(${supported})
+    add_compile_options(${flag})
+  endif()
+endforeach()
+add_compile_options(-fstack-protector-strong)
 # _FORTIFY_SOURCE checks only where the optimiser can see object sizes.
 add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
 add_link_options(LINKER:-z,relro,-z,now,-z,noexecstack)

@@ -3,12 +3,30 @@
 # there; builds and runs the C++ and C examples against it, each through the
 # CMake package and through pkg-config; runs the Python example against the
 # installed shared library; makes the release tarball and runs the program
-# from it. Nothing is installed outside the temporary folder.
-#   install_test.sh BUILD_DIR SOURCE_DIR
+# from it. Nothing is installed outside the temporary folder. In a cross
+# build the consumers are built with the build's own toolchain and run under
+# the emulator given after the folders, and the Python examples, which need a
+# library of the host's architecture, do not run.
+#   install_test.sh BUILD_DIR SOURCE_DIR PROCESSOR [EMULATOR...]
 set -euo pipefail
 build="$1"
 source="$2"
+processor="$3"
+shift 3
+emulator=("$@")
 source "$(dirname "${BASH_SOURCE[0]}")/support.sh"
+
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+# The build's compilers, which the test is given in QUORVALINE_CC and
+# QUORVALINE_CXX.
+cc="${QUORVALINE_CC:-cc}" cxx="${QUORVALINE_CXX:-g++}"
+toolchain=()
+if [ -n "$(cached CMAKE_TOOLCHAIN_FILE)" ]; then
+  toolchain=(-DCMAKE_TOOLCHAIN_FILE="$(cached CMAKE_TOOLCHAIN_FILE)")
+  architecture="$("$cc" -dumpmachine)"
+  export PKG_CONFIG_LIBDIR="/usr/lib/$architecture/pkgconfig:/usr/share/pkgconfig"
+fi
+run() { "${emulator[@]}" "$@"; }
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -29,13 +47,13 @@ for internal in include/quorvaline/hex.hpp include/quorvaline/hkdf.hpp \
   share/doc/quorvaline/copyright share/doc/quorvaline/changelog.gz LICENSE README.md; do
   [ ! -e "$prefix/$internal" ] || fail "installed, but only a package should carry it: $internal"
 done
-"$prefix/bin/quorvaline" keygen | grep -q '^Public Key:  [0-9a-f]\{64\}$' || fail "installed program"
+run "$prefix/bin/quorvaline" keygen | grep -q '^Public Key:  [0-9a-f]\{64\}$' || fail "installed program"
 gzip -dc "$prefix/share/man/man1/quorvaline.1.gz" | cmp -s - "$source/docs/quorvaline.1" ||
   fail "the installed manual page is not docs/quorvaline.1"
 
-cmake -S "$source/examples/cpp" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake -S "$source/examples/cpp" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" "${toolchain[@]}" >/dev/null
 cmake --build "$work/consumer" >/dev/null
-"$work/consumer/consumer" >"$work/consumer.out" || fail "consumer: $(cat "$work/consumer.out")"
+run "$work/consumer/consumer" >"$work/consumer.out" || fail "consumer: $(cat "$work/consumer.out")"
 grep -q '^opened: hello from a consumer$' "$work/consumer.out" || fail "consumer did not open"
 grep -q '^altered copy: refused, it could not be authenticated$' "$work/consumer.out" ||
   fail "consumer opened an altered copy"
@@ -46,32 +64,38 @@ grep -q 'set(quorvaline_LICENSE "Apache-2.0")' "$prefix/$libdir/cmake/quorvaline
   fail "the CMake package names no licence"
 flags="$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs quorvaline-engine)"
 # shellcheck disable=SC2086  # the flags are separate words
-g++ -o "$work/consumer-pc" "$source/examples/cpp/main.cpp" $flags
-"$work/consumer-pc" | grep -q '^opened: hello from a consumer$' || fail "pkg-config consumer"
+"$cxx" -o "$work/consumer-pc" "$source/examples/cpp/main.cpp" $flags
+run "$work/consumer-pc" | grep -q '^opened: hello from a consumer$' || fail "pkg-config consumer"
 
-cmake -S "$source/tests/clash" -B "$work/clash" -DCMAKE_PREFIX_PATH="$prefix" >"$work/clash.log" 2>&1 ||
+cmake -S "$source/tests/clash" -B "$work/clash" -DCMAKE_PREFIX_PATH="$prefix" "${toolchain[@]}" \
+  >"$work/clash.log" 2>&1 ||
   fail "the CMake package clashes with a consumer's own libsodium: $(cat "$work/clash.log")"
 cmake --build "$work/clash" >/dev/null || fail "the clash consumer did not build"
 
 # The C example, through the CMake package and through pkg-config, strict C99.
-cmake -S "$source/examples/c" -B "$work/c" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake -S "$source/examples/c" -B "$work/c" -DCMAKE_PREFIX_PATH="$prefix" "${toolchain[@]}" >/dev/null
 cmake --build "$work/c" >/dev/null || fail "the C example did not build through the CMake package"
 flags="$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs quorvaline)"
 # shellcheck disable=SC2086
-cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/c-pc" "$source/examples/c/main.c" $flags ||
+"$cc" -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/c-pc" "$source/examples/c/main.c" $flags ||
   fail "the C example did not build through pkg-config"
 for program in "$work/c/c_consumer" "$work/c-pc"; do
-  LD_LIBRARY_PATH="$prefix/$libdir" "$program" >"$work/c.out" || fail "$program: $(cat "$work/c.out")"
+  LD_LIBRARY_PATH="$prefix/$libdir" run "$program" >"$work/c.out" || fail "$program: $(cat "$work/c.out")"
   grep -q '^opened: hello from C$' "$work/c.out" || fail "$program did not open"
   grep -q '^altered copy: message could not be authenticated' "$work/c.out" ||
     fail "$program opened an altered copy"
 done
-/usr/bin/python3 "$source/examples/python/vectors.py" "$prefix/$libdir/libquorvaline.so.1" \
-  "$source/testdata/vectors.json" "$prefix/bin/quorvaline" >/dev/null || fail "the Python example"
-/usr/bin/python3 "$source/examples/python/key_files.py" "$prefix/$libdir/libquorvaline.so.1" \
-  "$prefix/bin/quorvaline" >"$work/python.out" || fail "the key files example: $(cat "$work/python.out")"
-[ "$(cat "$work/python.out")" = "Alice read: see you at noon
+# The Python examples load the library into the host's Python, so only a
+# library of the host's own architecture.
+if [ ${#toolchain[@]} -eq 0 ]; then
+  /usr/bin/python3 "$source/examples/python/vectors.py" "$prefix/$libdir/libquorvaline.so.1" \
+    "$source/testdata/vectors.json" "$prefix/bin/quorvaline" >/dev/null || fail "the Python example"
+  /usr/bin/python3 "$source/examples/python/key_files.py" "$prefix/$libdir/libquorvaline.so.1" \
+    "$prefix/bin/quorvaline" >"$work/python.out" ||
+    fail "the key files example: $(cat "$work/python.out")"
+  [ "$(cat "$work/python.out")" = "Alice read: see you at noon
 Bob read: Plaintext: noon it is" ] || fail "the key files example wrote: $(cat "$work/python.out")"
+fi
 /usr/bin/python3 - "$source/docs/library.md" "$source/examples/python/key_files.py" <<'PYTHON' ||
 import sys
 guide, example = (open(path).read() for path in sys.argv[1:])
@@ -85,7 +109,7 @@ if ! grep -q '^QUORVALINE_STATIC:BOOL=ON$' "$build/CMakeCache.txt"; then
 fi
 (cd "$work" && cpack -G TGZ --config "$build/CPackConfig.cmake" >/dev/null)
 name="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-name="quorvaline-$name-linux-$(uname -m)"
+name="quorvaline-$name-linux-$processor"
 tarball="$work/$name.tar.gz"
 [ -f "$tarball" ] || fail "no $name.tar.gz"
 listing="$(tar tzf "$tarball" | grep -v '/$' | sort | tr '\n' ' ')"
@@ -94,5 +118,5 @@ expected="$name/LICENSE $name/README.md $name/bin/quorvaline $name/share/bash-co
 tar xzf "$tarball" -C "$work"
 program="$work/$name/bin/quorvaline"
 ! readelf -d "$program" | grep -q NEEDED || fail "the tarball's program needs shared libraries"
-env -i "$program" keygen | grep -q '^Private Key: [0-9a-f]\{64\}$' || fail "the tarball's program"
+env -i "${emulator[@]}" "$program" keygen | grep -q '^Private Key: [0-9a-f]\{64\}$' || fail "the tarball's program"
 echo "install: prefix, consumer, pkg-config and the release tarball all work"

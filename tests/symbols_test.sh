@@ -3,11 +3,12 @@
 # nothing else: every dynamic symbol it defines is a qv_ function, the six
 # of 1.0 at QUORVALINE_1 and the four of 1.1 at QUORVALINE_1.1 (the absolute
 # symbols are the names of the versions).
-#   symbols_test.sh LIBRARY
+#   symbols_test.sh LIBRARY [NM]
 set -euo pipefail
+nm="${2:-nm}"
 readelf -d "$1" | grep -q '(SONAME) *Library soname: \[libquorvaline.so.1\]' ||
   { echo "FAIL: $1 has not the SONAME libquorvaline.so.1"; exit 1; }
-symbols="$(nm -D --defined-only "$1")"
+symbols="$("$nm" -D --defined-only "$1")"
 wanted="$(printf '%s\n' qv_keygen@@QUORVALINE_1 qv_public_key@@QUORVALINE_1 qv_seal@@QUORVALINE_1 \
   qv_open@@QUORVALINE_1 qv_status_text@@QUORVALINE_1 qv_version@@QUORVALINE_1 \
   qv_to_hex@@QUORVALINE_1.1 qv_from_hex@@QUORVALINE_1.1 qv_private_key_from_text@@QUORVALINE_1.1 \
