@@ -23,7 +23,7 @@ cc="${QUORVALINE_CC:-cc}" cxx="${QUORVALINE_CXX:-g++}"
 toolchain=()
 if [ -n "$(cached CMAKE_TOOLCHAIN_FILE)" ]; then
   toolchain=(-DCMAKE_TOOLCHAIN_FILE="$(cached CMAKE_TOOLCHAIN_FILE)")
-  architecture="$("$cc" -dumpmachine)"
+  architecture="$("$cc" -print-multiarch)"
   export PKG_CONFIG_LIBDIR="/usr/lib/$architecture/pkgconfig:/usr/share/pkgconfig"
 fi
 run() { "${emulator[@]}" "$@"; }
