@@ -38,6 +38,16 @@ ensure_packages() {
       "${missing[@]}" >&2
 }
 
+# Runs CTest in the tree $1 and adds the number of its tests that passed to
+# `passed`; a failure ends the script.
+run_ctest() {
+  local log
+  log="$(mktemp)"
+  ctest --test-dir "$1" --output-on-failure -j "$JOBS" | tee "$log"
+  passed=$((passed + $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)/\1/p' "$log")))
+  rm -f "$log"
+}
+
 # Configures the tree in $1 with the CMake options after it and builds it:
 # all of it, or only the targets named with --target NAME among the options.
 build_tree() {
