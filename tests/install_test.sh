@@ -17,14 +17,15 @@ emulator=("$@")
 source "$(dirname "${BASH_SOURCE[0]}")/support.sh"
 
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-# The build's compilers, which the test is given in QUORVALINE_CC and
-# QUORVALINE_CXX.
+# The build's compilers, and the pkg-config folders of a cross build's
+# toolchain, which the test is given in QUORVALINE_CC, QUORVALINE_CXX and
+# QUORVALINE_PKG_CONFIG_LIBDIR, and its linker flags in QUORVALINE_LDFLAGS.
 cc="${QUORVALINE_CC:-cc}" cxx="${QUORVALINE_CXX:-g++}"
+read -r -a ldflags <<<"${QUORVALINE_LDFLAGS:-}"
 toolchain=()
 if [ -n "$(cached CMAKE_TOOLCHAIN_FILE)" ]; then
   toolchain=(-DCMAKE_TOOLCHAIN_FILE="$(cached CMAKE_TOOLCHAIN_FILE)")
-  architecture="$("$cc" -print-multiarch)"
-  export PKG_CONFIG_LIBDIR="/usr/lib/$architecture/pkgconfig:/usr/share/pkgconfig"
+  export PKG_CONFIG_LIBDIR="$QUORVALINE_PKG_CONFIG_LIBDIR"
 fi
 run() { "${emulator[@]}" "$@"; }
 
@@ -64,7 +65,7 @@ grep -q 'set(quorvaline_LICENSE "Apache-2.0")' "$prefix/$libdir/cmake/quorvaline
   fail "the CMake package names no licence"
 flags="$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs quorvaline-engine)"
 # shellcheck disable=SC2086  # the flags are separate words
-"$cxx" -o "$work/consumer-pc" "$source/examples/cpp/main.cpp" $flags
+"$cxx" -o "$work/consumer-pc" "$source/examples/cpp/main.cpp" $flags "${ldflags[@]}"
 run "$work/consumer-pc" | grep -q '^opened: hello from a consumer$' || fail "pkg-config consumer"
 
 cmake -S "$source/tests/clash" -B "$work/clash" -DCMAKE_PREFIX_PATH="$prefix" "${toolchain[@]}" \
@@ -77,7 +78,8 @@ cmake -S "$source/examples/c" -B "$work/c" -DCMAKE_PREFIX_PATH="$prefix" "${tool
 cmake --build "$work/c" >/dev/null || fail "the C example did not build through the CMake package"
 flags="$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs quorvaline)"
 # shellcheck disable=SC2086
-"$cc" -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/c-pc" "$source/examples/c/main.c" $flags ||
+"$cc" -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/c-pc" "$source/examples/c/main.c" $flags \
+  "${ldflags[@]}" ||
   fail "the C example did not build through pkg-config"
 for program in "$work/c/c_consumer" "$work/c-pc"; do
   LD_LIBRARY_PATH="$prefix/$libdir" run "$program" >"$work/c.out" || fail "$program: $(cat "$work/c.out")"
