@@ -6,30 +6,8 @@
  *   floor encrypt -sender-priv HEX -recipient-pub HEX -msg MESSAGE
  *   floor decrypt -recipient-priv HEX -sender-pub HEX -ciphertext HEX
  */
-#include <sodium.h>
-#include <string.h>
+#include "floor_calls.h"
 
-static const char kLabel[] = "quorvaline-v1";
-
-static int decodeKey(unsigned char key[32], const char *hex) {
-  return sodium_hex2bin(key, 32, hex, strlen(hex), NULL, NULL, NULL);
-}
-
-/* HKDF-SHA256 for one 32-byte block: extract with the nonce as salt, then
- * expand with the label and the counter 1. */
-static void deriveKey(unsigned char key[32], const unsigned char ikm[64],
-                      const unsigned char nonce[24]) {
-  unsigned char prk[32];
-  const unsigned char counter = 1;
-  crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, nonce, 24);
-  crypto_auth_hmacsha256_update(&state, ikm, 64);
-  crypto_auth_hmacsha256_final(&state, prk);
-  crypto_auth_hmacsha256_init(&state, prk, sizeof prk);
-  crypto_auth_hmacsha256_update(&state, (const unsigned char *)kLabel, sizeof kLabel - 1);
-  crypto_auth_hmacsha256_update(&state, &counter, 1);
-  crypto_auth_hmacsha256_final(&state, key);
-}
 
 static int keygen(void) {
   unsigned char priv[32], pub[32];

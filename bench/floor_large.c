@@ -8,13 +8,12 @@
  *   floor_large encrypt PRIVATE-HEX PUBLIC-HEX < message > sealed-text
  *   floor_large decrypt PRIVATE-HEX PUBLIC-HEX < sealed-text > plaintext
  */
-#include <sodium.h>
+#include "floor_calls.h"
 #include <stdlib.h>
 #include <string.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
-static const char kLabel[] = "quorvaline-v1";
 static const size_t kLimit = ((size_t)64 << 20) * 2 + 200;
 
 static const char kDigits[] = "0123456789abcdef";
@@ -48,23 +47,6 @@ static int fromHex(unsigned char *bytes, const char *text, size_t size) {
   return bad;
 }
 
-static int decodeKey(unsigned char key[32], const char *hex) {
-  return sodium_hex2bin(key, 32, hex, strlen(hex), NULL, NULL, NULL);
-}
-
-static void deriveKey(unsigned char key[32], const unsigned char ikm[64],
-                      const unsigned char nonce[24]) {
-  unsigned char prk[32];
-  const unsigned char counter = 1;
-  crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, nonce, 24);
-  crypto_auth_hmacsha256_update(&state, ikm, 64);
-  crypto_auth_hmacsha256_final(&state, prk);
-  crypto_auth_hmacsha256_init(&state, prk, sizeof prk);
-  crypto_auth_hmacsha256_update(&state, (const unsigned char *)kLabel, sizeof kLabel - 1);
-  crypto_auth_hmacsha256_update(&state, &counter, 1);
-  crypto_auth_hmacsha256_final(&state, key);
-}
 
 /* All of standard input in one buffer, read straight into it. */
 static unsigned char *readInput(size_t *size) {
