@@ -1,4 +1,4 @@
-// Run under valgrind memcheck: the digits of a key text are marked as
+// Run under valgrind memcheck: the digits of each text are marked as
 // undefined, so memcheck reports any branch taken on them and any memory
 // address computed from them, the two ways a codec's timing can tell its
 // digits. The results are marked defined again before they are checked.
@@ -8,39 +8,51 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hex.hpp"
 
+namespace {
+
+// Decodes `text` with its digits marked undefined and encodes the result
+// again; gives whether both agree with what the text is.
+bool decodesWithoutLooking(std::string text, bool digits) {
+  std::vector<std::uint8_t> bytes(text.size() / 2);
+  VALGRIND_MAKE_MEM_UNDEFINED(text.data(), text.size());
+  std::uint8_t valid = engine::internal::HexDecodeDigits(text, bytes);
+  std::string encoded(text.size(), '\0');
+  engine::HexEncodeTo(bytes, encoded.data());
+  VALGRIND_MAKE_MEM_DEFINED(&valid, sizeof valid);
+  VALGRIND_MAKE_MEM_DEFINED(bytes.data(), bytes.size());
+  VALGRIND_MAKE_MEM_DEFINED(encoded.data(), encoded.size());
+  VALGRIND_MAKE_MEM_DEFINED(text.data(), text.size());
+
+  std::string lower = text;
+  for (char& c : lower) c = (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c;
+  return valid == (digits ? 0xff : 0) && (!digits || encoded == lower);
+}
+
+}  // namespace
+
 int main() {
   int failures = 0;
-  // Every digit of both cases, and characters that are not digits.
-  const std::string texts[] = {
-      "0123456789abcdefABCDEF00ffFF77076d0a7318a57d3c16c17251b26645df4c",
-      "5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb",
-      "zz0g 123\n\x1b[31m\xc3\xa9-0x:;@`GgHh/000000000000000000000000000000000000",
+  // Every digit of both cases, and characters that are not digits, in key
+  // texts; and short texts too, which the optimiser leaves unvectorised, so
+  // that a branch on a digit cannot hide in vector code.
+  const std::pair<std::string, bool> texts[] = {
+      {"0123456789abcdefABCDEF00ffFF77076d0a7318a57d3c16c17251b26645df4c", true},
+      {"5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb", true},
+      {"zz0g 123\n\x1b[31m\xc3\xa9-0x:;@`GgHh/000000000000000000000000000000000000", false},
+      {"0a", true},
+      {"F9", true},
+      {"7c5B", true},
+      {"e1D0a9", true},
+      {"g0", false},
   };
-  const std::uint8_t expectedValid[] = {0xff, 0xff, 0};
   for (std::size_t t = 0; t < std::size(texts); ++t) {
-    std::string text = texts[t];
-    if (text.size() != 64) {
-      std::printf("FAIL: text %zu is %zu bytes, not the 64 digits of a key text\n", t, text.size());
-      return 1;
-    }
-    std::array<std::uint8_t, 32> bytes;
-    VALGRIND_MAKE_MEM_UNDEFINED(text.data(), text.size());
-    std::uint8_t valid = engine::internal::HexDecodeDigits(text, bytes);
-    std::string encoded(64, '\0');
-    engine::HexEncodeTo(bytes, encoded.data());
-    VALGRIND_MAKE_MEM_DEFINED(&valid, sizeof valid);
-    VALGRIND_MAKE_MEM_DEFINED(bytes.data(), bytes.size());
-    VALGRIND_MAKE_MEM_DEFINED(encoded.data(), encoded.size());
-    VALGRIND_MAKE_MEM_DEFINED(text.data(), text.size());
-
-    std::string lower = text;
-    for (char& c : lower) c = (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (valid != expectedValid[t] || (valid == 0xff && encoded != lower)) {
-      std::printf("FAIL: text %zu decoded to validity %02x and back to %s\n", t, valid,
-                  encoded.c_str());
+    if (!decodesWithoutLooking(texts[t].first, texts[t].second)) {
+      std::printf("FAIL: text %zu did not decode to what it is\n", t);
       ++failures;
     }
   }

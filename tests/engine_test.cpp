@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "hex.hpp"
 #include "messages.hpp"
@@ -71,6 +73,26 @@ TEST_F(EngineTest, GeneratedKeyPairsAreFreshAndTheirTextsDecodeBack) {
   EXPECT_EQ(privText.find_first_not_of("0123456789abcdef"), std::string::npos);
   auto decoded = e.DecodePrivateKey(privText).value();
   EXPECT_EQ(engine::HexEncode(decoded.PublicKey().Bytes()), first.EncodePublicKey());
+}
+
+// Every byte of a private key and of a nonce comes from the random source:
+// over 40 draws, each position takes more than one value (a position left
+// unfilled would keep one).
+TEST_F(EngineTest, EveryByteOfAKeyAndANonceIsDrawn) {
+  std::vector<Bytes> keys, nonces;
+  for (int i = 0; i < 40; ++i) {
+    const auto pair = e.GenerateKeyPair().value();
+    keys.emplace_back(pair.PrivateKey.Bytes().begin(), pair.PrivateKey.Bytes().end());
+    const Bytes sealed = seal("n");
+    nonces.emplace_back(sealed.begin() + 32, sealed.begin() + 56);
+  }
+  for (const auto* draws : {&keys, &nonces}) {
+    for (std::size_t at = 0; at < draws->front().size(); ++at) {
+      const bool varies = std::any_of(draws->begin(), draws->end(),
+                                      [&](const Bytes& d) { return d[at] != draws->front()[at]; });
+      EXPECT_TRUE(varies) << (draws == &keys ? "private key" : "nonce") << " byte " << at;
+    }
+  }
 }
 
 TEST_F(EngineTest, PrivateKeyKeepsItsBytesUnclampedAndDerivesTheRfcPublicKey) {

@@ -63,7 +63,7 @@ TEST(Overlap, EncryptIntoSealsFromAnyOverlappingPlaintext) {
     const Bytes plaintext = plaintextOf(size);
     for (std::ptrdiff_t offset : kSealOffsets) {
       Shared shared(size + engine::kSealOverhead, size, offset);
-      std::memcpy(shared.in(), plaintext.data(), size);
+      std::copy(plaintext.begin(), plaintext.end(), shared.in());
       const std::span<std::uint8_t> sealed(shared.out(), size + engine::kSealOverhead);
       ASSERT_TRUE(engine::Engine{}.EncryptInto(sender, recipient, {shared.in(), size}, sealed))
           << where(size, offset);
@@ -107,7 +107,7 @@ TEST(Overlap, QvSealAndQvOpenWorkInPlace) {
     const Bytes plaintext = plaintextOf(size);
     for (std::ptrdiff_t offset : {0, 1, 56, 72}) {
       Bytes buffer(size + 200, 0xee);
-      std::memcpy(buffer.data() + offset, plaintext.data(), size);
+      std::copy(plaintext.begin(), plaintext.end(), buffer.begin() + offset);
       std::size_t sealedLength = 0, openedLength = 0;
       ASSERT_EQ(qv_seal(buffer.data(), size + QV_SEAL_OVERHEAD, &sealedLength, alicePriv, bobPub,
                         buffer.data() + offset, size),

@@ -329,6 +329,8 @@ status, out, err, echoed, before, waiting, after = run_with_terminal_input(
     [("Recipient's private key: ", BOB_PRIV.encode() + b"\n"),
      ("Sealed message (end with Ctrl-D): ", b"Ciphertext: " + sealed("typed").encode() + b"\n\x04")])
 expect(status == 0 and out == b"Plaintext: typed\n", f"both at a terminal: {status} {out!r} {err!r}")
+expect(err == b"Recipient's private key: \nSealed message (end with Ctrl-D): ",
+       f"both at a terminal: the prompts were {err!r}")
 expect(BOB_PRIV.encode() not in echoed, "the typed key was echoed")
 expect(after == before, "the terminal was not put back after both were read")
 
@@ -345,6 +347,7 @@ SHOWN = [
     ("\x08\x7f", "\\x08\\x7f", True),
     ("\u009b31m C1", "\\xc2\\x9b31m C1", True),
     ("\u0085", "\\xc2\\x85", True),
+    ("\u009f|\u00a0", "\\xc2\\x9f|\u00a0", True),  # the last C1 control, the first shown
     ("\u00a0\u00ff\u0600\u061b\u061d", None, False),  # beside U+061C
     ("a\u061cb", "a\\xd8\\x9cb", True),
     ("\u200d\u2010\u2029\u202f\u2065\u206a", None, False),  # beside the ranges

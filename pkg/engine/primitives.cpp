@@ -74,7 +74,6 @@ std::expected<void, ErrorCode> AeadOpenInPlace(std::span<const std::uint8_t, kAe
                                                           associatedData.data(),
                                                           associatedData.size(), nonce.data(),
                                                           key.data()) != 0) {
-    internal::Wipe(text);
     return std::unexpected(ErrorCode::kAuthenticationFailed);
   }
   return {};

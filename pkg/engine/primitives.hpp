@@ -48,7 +48,7 @@ std::expected<void, ErrorCode> AeadSealInPlace(std::span<const std::uint8_t, kAe
                                            std::span<std::uint8_t, kAeadTagSize> tag);
 
 // XChaCha20-Poly1305 opening in place: decrypts `text` where it lies once
-// `tag` verifies over it; when it does not, `text` is zeroed
+// `tag` verifies over it; when it does not, libsodium zeroes `text`
 // (kAuthenticationFailed). A nonce that is not 24 bytes is refused
 // (kInvalidSize) before anything is written.
 std::expected<void, ErrorCode> AeadOpenInPlace(std::span<const std::uint8_t, kAeadKeySize> key,
