@@ -3,7 +3,7 @@
 # there; builds and runs the C++ and C examples against it, each through the
 # CMake package and through pkg-config; runs the Python example against the
 # installed shared library; makes the release tarball and runs the program
-# from it. Nothing is installed outside the temporary folder. In a cross
+# from it, trading messages with this machine. Nothing is installed outside the temporary folder. In a cross
 # build the consumers are built with the build's own toolchain and run under
 # the emulator given after the folders, and the Python examples, which need a
 # library of the host's architecture, do not run.
@@ -25,7 +25,7 @@ read -r -a ldflags <<<"${QUORVALINE_LDFLAGS:-}"
 toolchain=()
 if [ -n "$(cached CMAKE_TOOLCHAIN_FILE)" ]; then
   toolchain=(-DCMAKE_TOOLCHAIN_FILE="$(cached CMAKE_TOOLCHAIN_FILE)")
-  export PKG_CONFIG_LIBDIR="$QUORVALINE_PKG_CONFIG_LIBDIR"
+  [ -z "${QUORVALINE_PKG_CONFIG_LIBDIR:-}" ] || export PKG_CONFIG_LIBDIR="$QUORVALINE_PKG_CONFIG_LIBDIR"
 fi
 run() { "${emulator[@]}" "$@"; }
 
@@ -121,4 +121,15 @@ tar xzf "$tarball" -C "$work"
 program="$work/$name/bin/quorvaline"
 ! readelf -d "$program" | grep -q NEEDED || fail "the tarball's program needs shared libraries"
 env -i "${emulator[@]}" "$program" keygen | grep -q '^Private Key: [0-9a-f]\{64\}$' || fail "the tarball's program"
+# Messages sealed on this machine (the vectors, and a second implementation
+# of the format in its Python) open with the tarball's program, and what the
+# program seals opens there.
+command="$program"
+if [ ${#emulator[@]} -gt 0 ]; then
+  command="$work/tarball-program"
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${emulator[*]}" "$program" >"$command"
+  chmod +x "$command"
+fi
+/usr/bin/python3 "$source/tests/format_independent.py" "$source/testdata/vectors.json" "$command" \
+  >"$work/trade.out" 2>&1 || fail "the tarball's program and this machine: $(cat "$work/trade.out")"
 echo "install: prefix, consumer, pkg-config and the release tarball all work"
