@@ -200,17 +200,17 @@ TEST(CInterface, NullPointersAreRefused) {
       {"seal out", [&] { return qv_seal(nullptr, 200, &length, a, b, p, 10); }, true},
       {"seal length", [&] { return qv_seal(out.data(), 200, nullptr, a, b, p, 10); }, false},
       {"seal sender", [&] { return qv_seal(out.data(), 200, &length, nullptr, b, p, 10); }, true},
-      {"seal recipient",
-       [&] { return qv_seal(out.data(), 200, &length, a, nullptr, p, 10); }, true},
-      {"seal plaintext",
-       [&] { return qv_seal(out.data(), 200, &length, a, b, nullptr, 10); }, true},
-      {"open out",
-       [&] { return qv_open(nullptr, 100, &length, a, b, good.data(), good.size()); }, true},
+      {"seal recipient", [&] { return qv_seal(out.data(), 200, &length, a, nullptr, p, 10); },
+       true},
+      {"seal plaintext", [&] { return qv_seal(out.data(), 200, &length, a, b, nullptr, 10); },
+       true},
+      {"open out", [&] { return qv_open(nullptr, 100, &length, a, b, good.data(), good.size()); },
+       true},
       {"open length",
        [&] { return qv_open(out.data(), 100, nullptr, a, b, good.data(), good.size()); }, false},
       {"open sealed", [&] { return qv_open(out.data(), 100, &length, a, b, nullptr, 82); }, true},
-      {"open keys",
-       [&] { return qv_open(out.data(), 100, &length, nullptr, b, good.data(), 82); }, true},
+      {"open keys", [&] { return qv_open(out.data(), 100, &length, nullptr, b, good.data(), 82); },
+       true},
       {"open sender",
        [&] { return qv_open(out.data(), 100, &length, a, nullptr, good.data(), 82); }, true},
       {"to hex out", [&] { return qv_to_hex(nullptr, 8, p, 3); }, false},
@@ -220,12 +220,12 @@ TEST(CInterface, NullPointersAreRefused) {
       {"from hex in", [&] { return qv_from_hex(out.data(), 8, &length, nullptr, 4); }, true},
       {"key text out", [&] { return qv_private_key_from_text(nullptr, "00", 2); }, false},
       {"key text in", [&] { return qv_private_key_from_text(key, nullptr, 64); }, false},
-      {"sealed text out",
-       [&] { return qv_sealed_from_text(nullptr, 100, &length, "00", 2); }, true},
-      {"sealed text length",
-       [&] { return qv_sealed_from_text(out.data(), 100, nullptr, "00", 2); }, false},
-      {"sealed text in",
-       [&] { return qv_sealed_from_text(out.data(), 100, &length, nullptr, 2); }, true},
+      {"sealed text out", [&] { return qv_sealed_from_text(nullptr, 100, &length, "00", 2); },
+       true},
+      {"sealed text length", [&] { return qv_sealed_from_text(out.data(), 100, nullptr, "00", 2); },
+       false},
+      {"sealed text in", [&] { return qv_sealed_from_text(out.data(), 100, &length, nullptr, 2); },
+       true},
   };
   for (const Case& c : cases) {
     length = 7;
@@ -268,8 +268,7 @@ TEST(CInterface, HexBothWays) {
   for (const Case& c : cases) {
     Bytes out(4, 0xaa);
     std::size_t length = 9;
-    EXPECT_EQ(qv_from_hex(out.data(), out.size(), &length, c.text.data(), c.text.size()),
-              c.status)
+    EXPECT_EQ(qv_from_hex(out.data(), out.size(), &length, c.text.data(), c.text.size()), c.status)
         << c.text;
     EXPECT_EQ(length, c.bytes.size()) << c.text;
     EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), out.begin())) << c.text;
@@ -379,8 +378,8 @@ TEST(CInterface, TheProgramsOutputOpensThroughTheTextCalls) {
             QV_OK);
   Bytes opened(length - QV_SEAL_OVERHEAD);
   std::size_t openedLength = 0;
-  ASSERT_EQ(qv_open(opened.data(), opened.size(), &openedLength, bobPriv, alicePub,
-                    message.data(), length),
+  ASSERT_EQ(qv_open(opened.data(), opened.size(), &openedLength, bobPriv, alicePub, message.data(),
+                    length),
             QV_OK);
   EXPECT_EQ(std::string(opened.begin(), opened.end()), "through C");
 }

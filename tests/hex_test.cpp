@@ -1,10 +1,10 @@
 #include "hex.hpp"
 
-#include "messages.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "messages.hpp"
 
 namespace {
 
@@ -70,8 +70,8 @@ namespace {
 // The decoder fed `text` cut at `cuts`, into room for `capacity` bytes: the
 // bytes, or the words of its failure.
 std::expected<Bytes, std::string> decodeInPieces(std::string_view text,
-                                                   const std::vector<std::size_t>& cuts,
-                                                   std::size_t capacity) {
+                                                 const std::vector<std::size_t>& cuts,
+                                                 std::size_t capacity) {
   Bytes out(capacity);
   engine::HexPieceDecoder decoder(out);
   std::size_t from = 0;
@@ -89,16 +89,29 @@ std::expected<Bytes, std::string> decodeInPieces(std::string_view text,
 
 // Cut anywhere, into two or three pieces, a text decodes as it does whole.
 TEST(HexPieceDecoder, PiecesDecodeAsTheWholeTextDoes) {
-  const std::string texts[] = {"",         "a",        "00ff",    "ABcd01",  "0g",
-                               "g0",       "000g",     "00g0",    "abc",     "abcde",
-                               "ab\ncd",   "abcd\n",   "ab cdxy", "12345z7", "\x1b""0"};
+  const std::string texts[] = {"",
+                               "a",
+                               "00ff",
+                               "ABcd01",
+                               "0g",
+                               "g0",
+                               "000g",
+                               "00g0",
+                               "abc",
+                               "abcde",
+                               "ab\ncd",
+                               "abcd\n",
+                               "ab cdxy",
+                               "12345z7",
+                               "\x1b"
+                               "0"};
   for (const std::string& text : texts) {
     const auto whole = engine::HexDecode(text);
     for (std::size_t first = 0; first <= text.size(); ++first) {
       for (std::size_t second = first; second <= text.size(); ++second) {
         const auto pieces = decodeInPieces(text, {first, second}, text.size() / 2);
-        const std::string where = "'" + text + "' cut at " + std::to_string(first) + ", " +
-                                  std::to_string(second);
+        const std::string where =
+            "'" + text + "' cut at " + std::to_string(first) + ", " + std::to_string(second);
         ASSERT_EQ(pieces.has_value(), whole.has_value()) << where;
         if (whole) {
           EXPECT_EQ(*pieces, *whole) << where;

@@ -27,9 +27,7 @@ bool isLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <
 
 struct Scan {
   std::FILE* log;
-  void report(const char* what, const void* where) {
-    std::fprintf(log, "%s at %p\n", what, where);
-  }
+  void report(const char* what, const void* where) { std::fprintf(log, "%s at %p\n", what, where); }
 
   // Every copy of `needle` in [begin, end) other than at `own`.
   void find(const char* begin, const char* end, const void* needle, std::size_t size,

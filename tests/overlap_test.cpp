@@ -113,7 +113,8 @@ TEST(Overlap, QvSealAndQvOpenWorkInPlace) {
                         buffer.data() + offset, size),
                 QV_OK)
           << where(size, offset);
-      const Bytes sealed(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(sealedLength));
+      const Bytes sealed(buffer.begin(),
+                         buffer.begin() + static_cast<std::ptrdiff_t>(sealedLength));
       EXPECT_EQ(openedWithoutOverlap(sealed), plaintext) << where(size, offset);
       ASSERT_EQ(qv_open(buffer.data() + offset, size, &openedLength, bobPriv, alicePub,
                         buffer.data(), sealedLength),
@@ -141,8 +142,8 @@ TEST(Overlap, BuffersOfTheWrongSizeAreRefusedAndLeftAsTheyWere) {
   }
   for (std::size_t size : {plaintext.size() - 1, plaintext.size() + 1}) {
     Bytes output(size, 0xee);
-    const auto opened = engine::Engine{}.DecryptInto(privateKeyOf(kBobPriv),
-                                                     publicKeyOf(kAlicePub), sealed, output);
+    const auto opened = engine::Engine{}.DecryptInto(privateKeyOf(kBobPriv), publicKeyOf(kAlicePub),
+                                                     sealed, output);
     ASSERT_FALSE(opened) << size;
     EXPECT_EQ(opened.error(), engine::ErrorCode::kInvalidSize) << size;
     EXPECT_EQ(output, Bytes(size, 0xee)) << size;
@@ -151,9 +152,8 @@ TEST(Overlap, BuffersOfTheWrongSizeAreRefusedAndLeftAsTheyWere) {
 
 TEST(Overlap, AFailedSealZeroesTheOutput) {
   Bytes output(engine::kSealOverhead + 3, 0xee);
-  const auto done = engine::Engine{}.EncryptInto(privateKeyOf(kAlicePriv),
-                                                 publicKeyOf(std::string(64, '0')),
-                                                 plaintextOf(3), output);
+  const auto done = engine::Engine{}.EncryptInto(
+      privateKeyOf(kAlicePriv), publicKeyOf(std::string(64, '0')), plaintextOf(3), output);
   ASSERT_FALSE(done);
   EXPECT_EQ(output, Bytes(output.size()));
 }

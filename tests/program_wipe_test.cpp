@@ -29,8 +29,8 @@ struct CheckedRun {
 
 CheckedRun runChecked(const std::vector<std::string>& args, const std::string& input,
                       const std::string& key = "") {
-  const std::string log = std::filesystem::temp_directory_path() /
-                          ("quorvaline-wipes-" + std::to_string(getpid()));
+  const std::string log =
+      std::filesystem::temp_directory_path() / ("quorvaline-wipes-" + std::to_string(getpid()));
   std::filesystem::remove(log);
   setenv("QUORVALINE_WIPE_LOG", log.c_str(), 1);
   if (!key.empty()) {
@@ -51,8 +51,8 @@ CheckedRun runChecked(const std::vector<std::string>& args, const std::string& i
 }
 
 TEST(ProgramWiping, NoCopyOfAPrivateKeyOutlivesTheRun) {
-  const std::string keyFile = "Generated KeyPair:\nPrivate Key: " + kBobPriv +
-                              "\nPublic Key:  " + kBobPub + "\n";
+  const std::string keyFile =
+      "Generated KeyPair:\nPrivate Key: " + kBobPriv + "\nPublic Key:  " + kBobPub + "\n";
   struct Case {
     std::vector<std::string> args;
     std::string input;
@@ -61,18 +61,30 @@ TEST(ProgramWiping, NoCopyOfAPrivateKeyOutlivesTheRun) {
   };
   const Case cases[] = {
       // Errors after the key was decoded.
-      {{"encrypt", "-sender-priv", "-", "-recipient-pub", "00", "-msg", "m"}, kAlicePriv, 1,
+      {{"encrypt", "-sender-priv", "-", "-recipient-pub", "00", "-msg", "m"},
+       kAlicePriv,
+       1,
        kAlicePriv},
       {{"decrypt", "-recipient-priv", "-", "-sender-pub", kAlicePub, "-ciphertext", "00"},
-       keyFile, 1, kBobPriv},
+       keyFile,
+       1,
+       kBobPriv},
       {{"decrypt", "-recipient-priv", "-", "-sender-pub", kAlicePub, "-ciphertext", "-"},
-       kBobPriv + "\n" + std::string(144, '0'), 1, kBobPriv},
-      {{"encrypt", "-sender-priv", "-", "-recipient-pub", kBobPub, "-msg", "-"}, kAlicePriv, 1,
+       kBobPriv + "\n" + std::string(144, '0'),
+       1,
+       kBobPriv},
+      {{"encrypt", "-sender-priv", "-", "-recipient-pub", kBobPub, "-msg", "-"},
+       kAlicePriv,
+       1,
        kAlicePriv},
       // Success.
       {{"encrypt", "-sender-priv", "-", "-recipient-pub", kBobPub, "-msg", "-"},
-       kAlicePriv + "\nsecret", 0, kAlicePriv},
-      {{"encrypt", "-sender-priv", "-", "-recipient-pub", kBobPub, "-msg", "m"}, keyFile, 0,
+       kAlicePriv + "\nsecret",
+       0,
+       kAlicePriv},
+      {{"encrypt", "-sender-priv", "-", "-recipient-pub", kBobPub, "-msg", "m"},
+       keyFile,
+       0,
        kBobPriv},
   };
   for (const Case& c : cases) {

@@ -49,9 +49,9 @@ std::expected<SealedMessage, std::string> sealedOfInput(StandardInput& input) {
   engine::HexPieceDecoder decoder({region.data(), region.capacity()});
   SealedTextFraming framing;
   const auto decode = [&decoder](std::string_view text) { decoder.Feed(text); };
-  auto read = input.readPieces(kSealedTextLimit,
-                               "input is longer than the text of a sealed 64 MiB message",
-                               [&](std::string_view piece) { framing.feed(piece, decode); });
+  auto read =
+      input.readPieces(kSealedTextLimit, "input is longer than the text of a sealed 64 MiB message",
+                       [&](std::string_view piece) { framing.feed(piece, decode); });
   framing.finish(decode);
   region.used(decoder.Written());
   if (!read) return std::unexpected(read.error());
@@ -104,8 +104,9 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
   constexpr std::string_view kNoSealed =
       "no sealed message after the private key: put it on the next line";
   constexpr AfterKey sealedAfterKey{kNoSealed, kNoSealed};
-  auto recipientPrivText = privateKeyText(recipientPrivHex, input, "Recipient's private key: ",
-                                          bothFromInput ? &sealedAfterKey : nullptr);
+  auto recipientPrivText =
+      privateKeyText(recipientPrivHex, input,
+                     "Recipient's private key: ", bothFromInput ? &sealedAfterKey : nullptr);
   if (!recipientPrivText) return failReading(recipientPrivText.error());
   std::optional<SealedMessage> sealed;
   if (bothFromInput) {
@@ -117,9 +118,9 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
 
   auto recipientPriv = e.DecodePrivateKey(recipientPrivText->view());
   if (!recipientPriv) {
-    return failWith("Invalid recipient private key",
-                    messages::keyTextFailure(recipientPriv.error(), "private key",
-                                             recipientPrivText->view()));
+    return failWith(
+        "Invalid recipient private key",
+        messages::keyTextFailure(recipientPriv.error(), "private key", recipientPrivText->view()));
   }
   *recipientPrivText = SecretText();
   auto senderPub = e.DecodePublicKey(senderPubHex);

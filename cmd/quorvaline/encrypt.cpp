@@ -30,8 +30,7 @@ MessageToSeal messageOfValue(std::string_view value) {
 
 // The rest of standard input, read straight into its place; at a terminal,
 // typed after a prompt, to the end of input.
-std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input,
-                                                         bool afterKey) {
+std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input, bool afterKey) {
   if (isTerminal(STDIN_FILENO)) writeErr("Message (end with Ctrl-D): ");
   Region region = Region::Reserve(kMessageLimit + 1 + engine::kSealOverhead);
   auto size = input.readInto({region.data() + engine::kHeaderSize, kMessageLimit + 1},
@@ -68,13 +67,15 @@ int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> arg
   constexpr AfterKey messageAfterKey{
       "no line ending after the private key: put the message on the next line",
       "no message after the private key: put it on the next line"};
-  auto senderPrivText = privateKeyText(senderPrivHex, input, "Sender's private key: ",
-                                       messageFromInput ? &messageAfterKey : nullptr);
+  auto senderPrivText =
+      privateKeyText(senderPrivHex, input,
+                     "Sender's private key: ", messageFromInput ? &messageAfterKey : nullptr);
   if (!senderPrivText) return failReading(senderPrivText.error());
   auto senderPriv = e.DecodePrivateKey(senderPrivText->view());
   if (!senderPriv) {
-    return failWith("Invalid sender private key",
-                    messages::keyTextFailure(senderPriv.error(), "private key", senderPrivText->view()));
+    return failWith(
+        "Invalid sender private key",
+        messages::keyTextFailure(senderPriv.error(), "private key", senderPrivText->view()));
   }
   *senderPrivText = SecretText();
   auto recipientPub = e.DecodePublicKey(recipientPubHex);
@@ -83,11 +84,10 @@ int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> arg
                     messages::keyTextFailure(recipientPub.error(), "public key", recipientPubHex));
   }
 
-  auto toSeal = messageFromInput ? messageOfInput(input, senderPrivHex == "-")
-                                 : messageOfValue(message);
+  auto toSeal =
+      messageFromInput ? messageOfInput(input, senderPrivHex == "-") : messageOfValue(message);
   if (!toSeal) return failReading(toSeal.error());
-  const std::span<std::uint8_t> sealed(toSeal->region.data(),
-                                       toSeal->size + engine::kSealOverhead);
+  const std::span<std::uint8_t> sealed(toSeal->region.data(), toSeal->size + engine::kSealOverhead);
   toSeal->region.used(sealed.size());
   auto done = e.EncryptInto(*senderPriv, *recipientPub,
                             sealed.subspan(engine::kHeaderSize, toSeal->size), sealed);

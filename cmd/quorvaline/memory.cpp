@@ -46,7 +46,8 @@ void SecretText::reserve(std::size_t capacity) {
 }
 
 void SecretText::append(std::string_view text) {
-  if (text.size() > room()) reserve(std::max({size_ + text.size(), 2 * capacity_, std::size_t{64}}));
+  if (text.size() > room())
+    reserve(std::max({size_ + text.size(), 2 * capacity_, std::size_t{64}}));
   if (!text.empty()) std::memcpy(end(), text.data(), text.size());
   size_ += text.size();
 }

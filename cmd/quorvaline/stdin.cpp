@@ -19,7 +19,8 @@ std::expected<std::size_t, std::string> StandardInput::readSome(char* out, std::
 }
 
 std::expected<std::size_t, std::string> StandardInput::readMorePending() {
-  if (pending_.room() < 4096) pending_.reserve(std::max(pending_.size() + 65536, 2 * pending_.size()));
+  if (pending_.room() < 4096)
+    pending_.reserve(std::max(pending_.size() + 65536, 2 * pending_.size()));
   auto got = readSome(pending_.end(), pending_.room());
   if (got) pending_.grew(*got);
   return got;

@@ -32,8 +32,8 @@ class StandardInput {
 
   // Reads what is left into `out` and gives its size. More than `limit`
   // bytes (out must have room for limit + 1) fails with `tooLarge`.
-  std::expected<std::size_t, std::string> readInto(std::span<std::uint8_t> out,
-                                                   std::size_t limit, std::string_view tooLarge);
+  std::expected<std::size_t, std::string> readInto(std::span<std::uint8_t> out, std::size_t limit,
+                                                   std::string_view tooLarge);
 
   // Gives what is left to `sink` (a callable taking std::string_view) piece
   // by piece. More than `limit` bytes fails with `tooLarge`, once all has

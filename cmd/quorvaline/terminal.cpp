@@ -74,12 +74,14 @@ void onSignal(int signalNumber) {
 
 // Installs onSignal for every handled signal not ignored from the start
 // (nohup), keeping what was there in `previous`.
-void installHandlers(struct sigaction (&previous)[kHandledCount], bool (&installed)[kHandledCount]) {
+void installHandlers(struct sigaction (&previous)[kHandledCount],
+                     bool (&installed)[kHandledCount]) {
   hidingAction = {};
   hidingAction.sa_handler = onSignal;
   hidingAction.sa_flags = SA_RESTART;
   sigemptyset(&hidingAction.sa_mask);
-  for (std::size_t i = 0; i < kHandledCount; ++i) sigaddset(&hidingAction.sa_mask, handledSignal(i));
+  for (std::size_t i = 0; i < kHandledCount; ++i)
+    sigaddset(&hidingAction.sa_mask, handledSignal(i));
   for (std::size_t i = 0; i < kHandledCount; ++i) {
     sigaction(handledSignal(i), nullptr, &previous[i]);
     installed[i] = previous[i].sa_handler != SIG_IGN;
@@ -136,11 +138,11 @@ bool isPrintableSequence(std::string_view sequence) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
   if (sequence.size() == 2) {
     if (byte(0) == 0xc2 && byte(1) < 0xa0) return false;  // C1 controls
-    return !(byte(0) == 0xd8 && byte(1) == 0x9c);          // U+061C
+    return !(byte(0) == 0xd8 && byte(1) == 0x9c);         // U+061C
   }
   if (sequence.size() == 3 && byte(0) == 0xe2) {
     if (byte(1) == 0x80) {
-      return !(byte(2) == 0x8e || byte(2) == 0x8f ||     // U+200E, U+200F
+      return !(byte(2) == 0x8e || byte(2) == 0x8f ||   // U+200E, U+200F
                (byte(2) >= 0xaa && byte(2) <= 0xae));  // U+202A to U+202E
     }
     if (byte(1) == 0x81) return !(byte(2) >= 0xa6 && byte(2) <= 0xa9);  // U+2066 to U+2069

@@ -207,8 +207,7 @@ QV_EXPORT int qv_from_hex(uint8_t* bytes, size_t capacity, size_t* len, const ch
   return QV_OK;
 }
 
-QV_EXPORT int qv_private_key_from_text(uint8_t private_key[32], const char* text,
-                                       size_t text_len) {
+QV_EXPORT int qv_private_key_from_text(uint8_t private_key[32], const char* text, size_t text_len) {
   if (private_key == nullptr || (text == nullptr && text_len != 0)) return invalidArgument();
   const std::span<std::uint8_t, engine::kKeySize> key(private_key, engine::kKeySize);
   const std::string_view keyText = privateKeyTextOf({text, text_len});

@@ -45,11 +45,11 @@ MessageKey DeriveMessageKey(const SharedSecret& ss1, const SharedSecret& ss2,
 // draws both afresh, and the tests' build reach it: sealing twice with the
 // same one-time key and nonce would give the message key away.
 std::expected<void, ErrorCode> SealInto(const X25519PrivateKey& senderPriv,
-                                    const X25519PublicKey& recipientPub,
-                                    const X25519PrivateKey& ephemeralPriv,
-                                    std::span<const std::uint8_t, kNonceSize> nonce,
-                                    std::span<const std::uint8_t> plaintext,
-                                    std::span<std::uint8_t> sealed) {
+                                        const X25519PublicKey& recipientPub,
+                                        const X25519PrivateKey& ephemeralPriv,
+                                        std::span<const std::uint8_t, kNonceSize> nonce,
+                                        std::span<const std::uint8_t> plaintext,
+                                        std::span<std::uint8_t> sealed) {
   // Both secrets are of the recipient's key: X25519 gives zero exactly for a
   // point of small order, whatever the (clamped) scalar, so ss2 fails only
   // when ss1 has.
@@ -78,19 +78,19 @@ std::expected<void, ErrorCode> SealInto(const X25519PrivateKey& senderPriv,
 // any way: the header and the tag are copied out before anything is written,
 // the ciphertext moved to the plaintext's place, and opened there.
 std::expected<void, ErrorCode> OpenInto(const X25519PrivateKey& recipientPriv,
-                                    const X25519PublicKey& senderPub,
-                                    std::span<const std::uint8_t> encryptedMsg,
-                                    std::span<std::uint8_t> plaintext) {
+                                        const X25519PublicKey& senderPub,
+                                        std::span<const std::uint8_t> encryptedMsg,
+                                        std::span<std::uint8_t> plaintext) {
   KeyBytes ephemeralPub;
   std::array<std::uint8_t, kNonceSize> nonce;
   std::copy_n(encryptedMsg.begin(), kKeySize, ephemeralPub.begin());
   std::copy_n(encryptedMsg.begin() + kKeySize, kNonceSize, nonce.begin());
 
-  auto ss1 = primitives::X25519(recipientPriv.Bytes(), ephemeralPub,
-                                ErrorCode::kLowOrderOneTimeKey);
+  auto ss1 =
+      primitives::X25519(recipientPriv.Bytes(), ephemeralPub, ErrorCode::kLowOrderOneTimeKey);
   if (!ss1) return std::unexpected(ss1.error());
-  auto ss2 = primitives::X25519(recipientPriv.Bytes(), senderPub.Bytes(),
-                                ErrorCode::kLowOrderSenderKey);
+  auto ss2 =
+      primitives::X25519(recipientPriv.Bytes(), senderPub.Bytes(), ErrorCode::kLowOrderSenderKey);
   if (!ss2) return std::unexpected(ss2.error());
   const MessageKey symmetricKey = DeriveMessageKey(*ss1, *ss2, nonce);
   if (encryptedMsg.size() < kSealOverhead) return std::unexpected(ErrorCode::kAuthenticationFailed);
@@ -143,8 +143,7 @@ std::expected<KeyPair, ErrorCode> Engine::GenerateKeyPair() const {
   return KeyPair{*priv, priv->PublicKey()};
 }
 
-std::expected<X25519PrivateKey, ErrorCode> Engine::DecodePrivateKey(
-    std::string_view hexKey) const {
+std::expected<X25519PrivateKey, ErrorCode> Engine::DecodePrivateKey(std::string_view hexKey) const {
   if (hexKey.size() != 2 * kKeySize) return std::unexpected(WrongLengthError(hexKey));
   internal::SecretBytes<kKeySize> bytes;
   if (internal::HexDecodeDigits(hexKey, bytes) != 0xff) {
@@ -167,8 +166,8 @@ std::size_t Engine::OpenedSize(std::size_t sealedSize) {
 }
 
 std::expected<Bytes, ErrorCode> Engine::Encrypt(const X25519PrivateKey& senderPriv,
-                                            const X25519PublicKey& recipientPub,
-                                            std::span<const std::uint8_t> plaintext) const {
+                                                const X25519PublicKey& recipientPub,
+                                                std::span<const std::uint8_t> plaintext) const {
   const auto size = SealedSize(plaintext.size());
   if (!size) return std::unexpected(size.error());
   // One allocation holds the whole sealed message: header, then cipher output.
@@ -180,10 +179,11 @@ std::expected<Bytes, ErrorCode> Engine::Encrypt(const X25519PrivateKey& senderPr
 }
 
 std::expected<void, ErrorCode> Engine::EncryptInto(const X25519PrivateKey& senderPriv,
-                                               const X25519PublicKey& recipientPub,
-                                               std::span<const std::uint8_t> plaintext,
-                                               std::span<std::uint8_t> sealed) const {
-  if (SealedSize(plaintext.size()) != sealed.size()) return std::unexpected(ErrorCode::kInvalidSize);
+                                                   const X25519PublicKey& recipientPub,
+                                                   std::span<const std::uint8_t> plaintext,
+                                                   std::span<std::uint8_t> sealed) const {
+  if (SealedSize(plaintext.size()) != sealed.size())
+    return std::unexpected(ErrorCode::kInvalidSize);
   auto done = [&]() -> std::expected<void, ErrorCode> {
     auto ephemeralPriv = DrawPrivateKey();
     if (!ephemeralPriv) return std::unexpected(ephemeralPriv.error());
@@ -196,8 +196,8 @@ std::expected<void, ErrorCode> Engine::EncryptInto(const X25519PrivateKey& sende
 }
 
 std::expected<Bytes, ErrorCode> Engine::Decrypt(const X25519PrivateKey& recipientPriv,
-                                            const X25519PublicKey& senderPub,
-                                            std::span<const std::uint8_t> encryptedMsg) const {
+                                                const X25519PublicKey& senderPub,
+                                                std::span<const std::uint8_t> encryptedMsg) const {
   Bytes plaintext(OpenedSize(encryptedMsg.size()));
   if (auto opened = DecryptInto(recipientPriv, senderPub, encryptedMsg, plaintext); !opened) {
     return std::unexpected(opened.error());
@@ -206,9 +206,9 @@ std::expected<Bytes, ErrorCode> Engine::Decrypt(const X25519PrivateKey& recipien
 }
 
 std::expected<void, ErrorCode> Engine::DecryptInto(const X25519PrivateKey& recipientPriv,
-                                               const X25519PublicKey& senderPub,
-                                               std::span<const std::uint8_t> encryptedMsg,
-                                               std::span<std::uint8_t> plaintext) const {
+                                                   const X25519PublicKey& senderPub,
+                                                   std::span<const std::uint8_t> encryptedMsg,
+                                                   std::span<std::uint8_t> plaintext) const {
   if (encryptedMsg.size() < kHeaderSize) return std::unexpected(ErrorCode::kMessageTooShort);
   if (plaintext.size() != OpenedSize(encryptedMsg.size())) {
     return std::unexpected(ErrorCode::kInvalidSize);
@@ -220,10 +220,10 @@ std::expected<void, ErrorCode> Engine::DecryptInto(const X25519PrivateKey& recip
 
 #ifdef QUORVALINE_TESTING
 std::expected<Bytes, ErrorCode> internal::SealWith(const X25519PrivateKey& senderPriv,
-                                               const X25519PublicKey& recipientPub,
-                                               const X25519PrivateKey& ephemeralPriv,
-                                               std::span<const std::uint8_t, kNonceSize> nonce,
-                                               std::span<const std::uint8_t> plaintext) {
+                                                   const X25519PublicKey& recipientPub,
+                                                   const X25519PrivateKey& ephemeralPriv,
+                                                   std::span<const std::uint8_t, kNonceSize> nonce,
+                                                   std::span<const std::uint8_t> plaintext) {
   Bytes sealed(plaintext.size() + kSealOverhead);
   if (auto done = SealInto(senderPriv, recipientPub, ephemeralPriv, nonce, plaintext, sealed);
       !done) {

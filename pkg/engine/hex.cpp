@@ -1,6 +1,5 @@
 #include "hex.hpp"
 
-
 #include "secret.hpp"
 
 // Key texts are secrets, so the codec works on every digit with arithmetic

@@ -54,7 +54,8 @@ std::string hexFailure(std::string_view text) {
 }
 
 std::string hexFailure(const engine::HexPieceDecoder& decoder) {
-  if (decoder.BadPosition() != 0) return badCharacter(decoder.BadCharacter(), decoder.BadPosition());
+  if (decoder.BadPosition() != 0)
+    return badCharacter(decoder.BadCharacter(), decoder.BadPosition());
   if (decoder.Characters() % 2 != 0) return oddLength(decoder.Characters());
   return "text decodes to more than the largest sealed message";
 }
