@@ -42,7 +42,8 @@ start() {
   "${as[@]}" env SECRET_IN_ENVIRONMENT=1 "$@" <"$work/stdin" >/dev/null 2>&1 &
   pid=$!
   pids+=("$pid")
-  for _ in $(seq 200); do
+  # Up to a minute: a program under an emulator on a busy machine starts slowly.
+  for _ in $(seq 1200); do
     if [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = S ] &&
       [[ "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" == "$begins"* ]]; then
       return 0
