@@ -11,7 +11,17 @@ source "$(dirname "${BASH_SOURCE[0]}")/support.sh"
 chmod 755 "$work"
 cp "$1" "$work/quorvaline"
 shift
-emulator=("$@")
+# The emulator's folders (a root of libraries) are copied beside the
+# program, where the user nobody can read them, whoever's folder the build
+# is in.
+emulator=()
+for word in "$@"; do
+  if [ -d "$word" ]; then
+    cp -a "$word" "$work/emulator-root-${#emulator[@]}"
+    word="$work/emulator-root-${#emulator[@]}"
+  fi
+  emulator+=("$word")
+done
 as=()
 if [ "$(id -u)" -eq 0 ]; then
   as=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
