@@ -16,23 +16,18 @@ static int keygen(void) {
 }
 
 static int encrypt(const char *privHex, const char *pubHex, const char *message) {
-  unsigned char priv[32], pub[32], ephemeral[32], ikm[64], key[32];
+  unsigned char priv[32], pub[32], key[32];
   unsigned char sealed[56 + 4096 + 16];
   const size_t length = strlen(message);
   if (length > 4096 || decodeKey(priv, privHex) != 0 || decodeKey(pub, pubHex) != 0) return 1;
-  randombytes_buf(ephemeral, sizeof ephemeral);
-  crypto_scalarmult_base(sealed, ephemeral);
-  if (crypto_scalarmult(ikm, ephemeral, pub) != 0) return 1;
-  if (crypto_scalarmult(ikm + 32, priv, pub) != 0) return 1;
-  randombytes_buf(sealed + 32, 24);
-  deriveKey(key, ikm, sealed + 32);
+  if (sealingKey(key, sealed, priv, pub) != 0) return 1;
   crypto_aead_xchacha20poly1305_ietf_encrypt(sealed + 56, NULL, (const unsigned char *)message,
                                              length, NULL, 0, NULL, sealed + 32, key);
   return 0;
 }
 
 static int decrypt(const char *privHex, const char *pubHex, const char *sealedHex) {
-  unsigned char priv[32], pub[32], ikm[64], key[32];
+  unsigned char priv[32], pub[32], key[32];
   unsigned char sealed[56 + 4096 + 16], plaintext[4096];
   size_t length;
   if (decodeKey(priv, privHex) != 0 || decodeKey(pub, pubHex) != 0 ||
@@ -40,9 +35,7 @@ static int decrypt(const char *privHex, const char *pubHex, const char *sealedHe
       length < 72) {
     return 1;
   }
-  if (crypto_scalarmult(ikm, priv, sealed) != 0) return 1;
-  if (crypto_scalarmult(ikm + 32, priv, pub) != 0) return 1;
-  deriveKey(key, ikm, sealed + 32);
+  if (openingKey(key, sealed, priv, pub) != 0) return 1;
   return crypto_aead_xchacha20poly1305_ietf_decrypt(plaintext, NULL, NULL, sealed + 56, length - 56,
                                                     NULL, 0, sealed + 32, key) != 0;
 }

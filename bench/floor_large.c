@@ -63,18 +63,13 @@ static int writeAll(const struct iovec *pieces, int count) {
 }
 
 static int encrypt(const char *privHex, const char *pubHex) {
-  unsigned char priv[32], pub[32], ephemeral[32], ikm[64], key[32];
+  unsigned char priv[32], pub[32], key[32];
   size_t length;
   unsigned char *message = readInput(&length);
   unsigned char *sealed = message ? malloc(length + 72) : NULL;
   char *text = sealed ? malloc(2 * (length + 72) + 1) : NULL;
   if (text == NULL || decodeKey(priv, privHex) != 0 || decodeKey(pub, pubHex) != 0) return 1;
-  randombytes_buf(ephemeral, sizeof ephemeral);
-  crypto_scalarmult_base(sealed, ephemeral);
-  if (crypto_scalarmult(ikm, ephemeral, pub) != 0) return 1;
-  if (crypto_scalarmult(ikm + 32, priv, pub) != 0) return 1;
-  randombytes_buf(sealed + 32, 24);
-  deriveKey(key, ikm, sealed + 32);
+  if (sealingKey(key, sealed, priv, pub) != 0) return 1;
   crypto_aead_xchacha20poly1305_ietf_encrypt(sealed + 56, NULL, message, length, NULL, 0, NULL,
                                              sealed + 32, key);
   toHex(text, sealed, length + 72);
@@ -83,7 +78,7 @@ static int encrypt(const char *privHex, const char *pubHex) {
 }
 
 static int decrypt(const char *privHex, const char *pubHex) {
-  unsigned char priv[32], pub[32], ikm[64], key[32];
+  unsigned char priv[32], pub[32], key[32];
   size_t size, length;
   unsigned char *input = readInput(&size);
   unsigned char *sealed = input ? malloc(size / 2 + 1) : NULL;
@@ -94,9 +89,7 @@ static int decrypt(const char *privHex, const char *pubHex) {
   if (size > 0 && text[size - 1] == '\n') --size;
   length = size / 2;
   if (fromHex(sealed, text, size) != 0 || length < 72) return 1;
-  if (crypto_scalarmult(ikm, priv, sealed) != 0) return 1;
-  if (crypto_scalarmult(ikm + 32, priv, pub) != 0) return 1;
-  deriveKey(key, ikm, sealed + 32);
+  if (openingKey(key, sealed, priv, pub) != 0) return 1;
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(plaintext, NULL, NULL, sealed + 56, length - 56,
                                                  NULL, 0, sealed + 32, key) != 0) {
     return 1;

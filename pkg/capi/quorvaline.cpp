@@ -64,10 +64,6 @@ bool overlap(const void* a, std::size_t aSize, const void* b, std::size_t bSize)
   return from < to + bSize && to < from + aSize;
 }
 
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // Passes the sealed message text of `text` to `sink`, as SealedTextFraming
 // finds it in what the program reads.
 template <typename Sink>
@@ -216,8 +212,7 @@ QV_EXPORT int qv_private_key_from_text(uint8_t private_key[32], const char* text
     if (engine::internal::HexDecodeDigits(keyText, key) != 0xff) status = QV_ERR_INVALID_HEX;
   } else {
     // Not a key text: told apart by whether it is hexadecimal at all.
-    const bool digits = std::all_of(keyText.begin(), keyText.end(), isHexDigit);
-    status = digits && keyText.size() % 2 == 0 ? QV_ERR_INVALID_SIZE : QV_ERR_INVALID_HEX;
+    status = engine::IsHexText(keyText) ? QV_ERR_INVALID_SIZE : QV_ERR_INVALID_HEX;
   }
   if (status != QV_OK) engine::internal::Wipe(key);
   return status;

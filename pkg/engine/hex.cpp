@@ -30,13 +30,6 @@ bool IsHexDigit(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// The index of the first character of `text` that is not a digit, or its size.
-std::size_t FirstBadCharacter(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsHexDigit(static_cast<unsigned char>(text[i]))) ++i;
-  return i;
-}
-
 }  // namespace
 
 void HexEncodeTo(std::span<const std::uint8_t> bytes, char* out) {
@@ -72,8 +65,14 @@ std::expected<std::vector<std::uint8_t>, ErrorCode> HexDecode(std::string_view t
   return bytes;
 }
 
+std::size_t FirstNonHexDigit(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsHexDigit(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
 bool IsHexText(std::string_view text) {
-  return text.size() % 2 == 0 && FirstBadCharacter(text) == text.size();
+  return text.size() % 2 == 0 && FirstNonHexDigit(text) == text.size();
 }
 
 void HexPieceDecoder::Fail(unsigned char c, std::size_t position) {
@@ -106,7 +105,7 @@ void HexPieceDecoder::Feed(std::string_view piece) {
   }
   const std::size_t offset = start + (characters_ - start - piece.size());  // before `piece`
   if (internal::HexDecodeDigits(piece, out_.subspan(written_, pairs)) != 0xff) {
-    const std::size_t bad = FirstBadCharacter(piece.substr(0, 2 * pairs));
+    const std::size_t bad = FirstNonHexDigit(piece.substr(0, 2 * pairs));
     return Fail(static_cast<unsigned char>(piece[bad]), offset + bad + 1);
   }
   written_ += pairs;

@@ -29,8 +29,11 @@ void HexEncodeTo(std::span<const std::uint8_t> bytes, char* out);
 // A failed decoding wipes what it had decoded.
 std::expected<std::vector<std::uint8_t>, ErrorCode> HexDecode(std::string_view text);
 
-// Whether `text` is an even number of hexadecimal digits. Not for secrets: it
-// stops at the first character that is not a digit.
+// The index of the first character of `text` that is not a hexadecimal
+// digit, or text.size() when all are; and whether `text` is an even number
+// of digits. Not for secrets: both stop at the first character that is not
+// a digit.
+std::size_t FirstNonHexDigit(std::string_view text);
 bool IsHexText(std::string_view text);
 
 // Decodes hexadecimal text that arrives in pieces, such as a sealed message

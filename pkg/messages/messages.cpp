@@ -27,10 +27,6 @@ std::string quoted(unsigned char c) {
   return escaped;
 }
 
-bool isHexDigit(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 std::string badCharacter(unsigned char c, std::size_t position) {
   return "invalid hex character " + quoted(c) + " at position " + std::to_string(position);
 }
@@ -46,10 +42,8 @@ std::string lowOrder(std::string_view secret) {
 }  // namespace
 
 std::string hexFailure(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!isHexDigit(c)) return badCharacter(c, i + 1);
-  }
+  const std::size_t bad = engine::FirstNonHexDigit(text);
+  if (bad < text.size()) return badCharacter(static_cast<unsigned char>(text[bad]), bad + 1);
   return oddLength(text.size());
 }
 
