@@ -27,9 +27,9 @@
 // Secrets do not outlive their use: the engine wipes the shared secrets, the
 // key derivation's input, state and output, and the one-time private key
 // before it returns, on every path; an X25519PrivateKey wipes its bytes when
-// it is destroyed. Private key texts are encoded, and decoded when they
-// decode, in constant time over their digits; a text that fails to decode
-// is then searched with branches for the character to report.
+// it is destroyed. Key texts of 64 characters are encoded and decoded in
+// constant time over their digits; only a text of another length is read
+// with branches, to tell kInvalidHex from kInvalidSize.
 #pragma once
 
 #include <array>
@@ -112,9 +112,9 @@ class Engine {
 
   // Reads a key text (64 hexadecimal digits, either case): kInvalidHex for a
   // text that is not an even number of hexadecimal digits, kInvalidSize for
-  // one of the wrong length. Allocates nothing; a private key's digits are
-  // decoded in constant time, and a text that fails is searched with
-  // branches only when its length is not a key text's.
+  // one of the wrong length. Allocates nothing; a text of 64 characters is
+  // decoded in constant time, and only one of another length is read with
+  // branches.
   std::expected<X25519PrivateKey, ErrorCode> DecodePrivateKey(std::string_view hexKey) const;
   std::expected<X25519PublicKey, ErrorCode> DecodePublicKey(std::string_view hexKey) const;
 
