@@ -77,3 +77,55 @@ build_tree_quietly() {
   fi
   rm -f "$log"
 }
+
+# libsodium from Debian's own source package, for the targets Debian has no
+# build of (WebAssembly, Windows) or none fit for them (an extension module,
+# which needs position-independent code). Fetched once with a private apt
+# configuration, so that the system's package lists are left alone.
+SODIUM_PACKAGES=(dpkg-dev autoconf automake libtool)
+SODIUM_SOURCE_DIR="$ROOT/build-sodium-source"
+
+# Prints the folder of the unpacked source tree, configure script made.
+sodium_source() {
+  local tree
+  tree="$(find "$SODIUM_SOURCE_DIR" -maxdepth 1 -type d -name 'libsodium-1.0.18*' 2>/dev/null | head -n 1)"
+  if [ -z "$tree" ] || [ ! -x "$tree/configure" ]; then
+    ensure_packages "${SODIUM_PACKAGES[@]}"
+    local apt="$SODIUM_SOURCE_DIR/apt"
+    rm -rf "$SODIUM_SOURCE_DIR"
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
+    sed -n '1,/^$/p' /etc/apt/sources.list.d/debian.sources |
+      sed 's/^Types: deb$/Types: deb-src/; s/^Suites: .*/Suites: bookworm/' >"$apt/src.sources"
+    local options=(-o "Dir::Etc::SourceList=$apt/src.sources" -o Dir::Etc::SourceParts=/dev/null
+      -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
+    apt-get "${options[@]}" -qq update >&2
+    (cd "$SODIUM_SOURCE_DIR" && apt-get "${options[@]}" -qq source libsodium >&2)
+    tree="$(find "$SODIUM_SOURCE_DIR" -maxdepth 1 -type d -name 'libsodium-1.0.18*' | head -n 1)"
+    (cd "$tree" && autoreconf -fi >/dev/null 2>&1)
+  fi
+  echo "$tree"
+}
+
+# Builds libsodium in the folder $1 (a copy of the source tree) and installs
+# it under $1/install, configured with the options after $1; does nothing when
+# a build with the same options is there already. Prints the install folder.
+build_sodium() {
+  local dir
+  dir="$(mkdir -p "$1" && cd "$1" && pwd)"
+  shift
+  local stamp="$dir/install/configured-with"
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$*" ]; then
+    echo "$dir/install"
+    return 0
+  fi
+  local source
+  source="$(sodium_source)"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp -a "$source/." "$dir/src"
+  (cd "$dir/src" && ./configure --prefix="$dir/install" --disable-shared --enable-static "$@" >"$dir/configure.log" 2>&1 &&
+    make -j "$JOBS" >"$dir/make.log" 2>&1 && make install >>"$dir/make.log" 2>&1) ||
+    { tail -n 30 "$dir"/*.log >&2; return 1; }
+  echo "$*" >"$stamp"
+  echo "$dir/install"
+}
