@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <optional>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "messages.hpp"
 #include "stdin.hpp"
 #include "support.hpp"
+#include "system.hpp"
 #include "terminal.hpp"
 
 namespace {
@@ -63,7 +62,7 @@ std::expected<SealedMessage, std::string> sealedOfInput(StandardInput& input) {
 // so.
 void writePlaintext(std::span<const std::uint8_t> plaintext) {
   const std::string_view text(reinterpret_cast<const char*>(plaintext.data()), plaintext.size());
-  if (!isTerminal(STDOUT_FILENO)) {
+  if (!isTerminal(Stream::kOut)) {
     writeOut("Plaintext: ");
     writeOut(text);
     writeOut("\n");
@@ -110,7 +109,7 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
   if (!recipientPrivText) return failReading(recipientPrivText.error());
   std::optional<SealedMessage> sealed;
   if (bothFromInput) {
-    if (isTerminal(STDIN_FILENO)) writeErr("Sealed message (end with Ctrl-D): ");
+    if (isTerminal(Stream::kIn)) writeErr("Sealed message (end with Ctrl-D): ");
     auto read = sealedOfInput(input);
     if (!read) return failReading(read.error());
     sealed.emplace(std::move(*read));

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 
@@ -9,6 +7,7 @@
 #include "messages.hpp"
 #include "stdin.hpp"
 #include "support.hpp"
+#include "system.hpp"
 #include "terminal.hpp"
 
 namespace {
@@ -31,7 +30,7 @@ MessageToSeal messageOfValue(std::string_view value) {
 // The rest of standard input, read straight into its place; at a terminal,
 // typed after a prompt, to the end of input.
 std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input, bool afterKey) {
-  if (isTerminal(STDIN_FILENO)) writeErr("Message (end with Ctrl-D): ");
+  if (isTerminal(Stream::kIn)) writeErr("Message (end with Ctrl-D): ");
   Region region = Region::Reserve(kMessageLimit + 1 + engine::kSealOverhead);
   auto size = input.readInto({region.data() + engine::kHeaderSize, kMessageLimit + 1},
                              kMessageLimit, "the message is larger than 64 MiB");

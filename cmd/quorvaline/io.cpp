@@ -1,39 +1,21 @@
 #include "io.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "hex.hpp"
+#include "system.hpp"
 
 namespace {
 
 int firstOutputError = 0;
 
-// Writes all of `text` to `fd`, unbuffered: each result is written whole by
-// the call that makes it, so nothing is left to flush at exit. Gives 0, or
-// the error of the write that failed, read from that write's errno alone.
-int writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;  // no progress and no reason given
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
 }  // namespace
 
 void writeOut(std::string_view text) {
-  const int error = writeAll(STDOUT_FILENO, text);
+  const int error = writeAll(Stream::kOut, text);
   if (firstOutputError == 0) firstOutputError = error;
 }
 
@@ -55,7 +37,7 @@ void writeOutHexLine(std::string_view prefix, std::span<const std::uint8_t> byte
   } while (!bytes.empty() && firstOutputError == 0);
 }
 
-void writeErr(std::string_view text) { writeAll(STDERR_FILENO, text); }
+void writeErr(std::string_view text) { writeAll(Stream::kErr, text); }
 
 int finalStatus(int status) {
   if (firstOutputError == 0) return status;

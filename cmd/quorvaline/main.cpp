@@ -12,7 +12,7 @@
 
 #include "commands.hpp"
 #include "io.hpp"
-#include "protect.hpp"
+#include "system.hpp"
 
 namespace {
 
@@ -45,7 +45,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  protectProcessMemory();
+  prepareProcess();
   int status;
   // Running out of memory unwinds to here, wiping on the way.
   try {

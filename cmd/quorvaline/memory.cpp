@@ -1,13 +1,12 @@
 #include "memory.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "secret.hpp"
+#include "system.hpp"
 
 SecretText::SecretText(SecretText&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
@@ -60,10 +59,8 @@ void SecretText::removePrefix(std::size_t count) {
 }
 
 Region Region::Reserve(std::size_t capacity) {
-  // Pages that are never written are never backed by memory.
-  void* mapped = mmap(nullptr, std::max(capacity, std::size_t{1}), PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  void* mapped = reserveRegion(capacity);
+  if (mapped == nullptr) throw std::bad_alloc();
   return Region(static_cast<std::uint8_t*>(mapped), capacity);
 }
 
@@ -75,7 +72,7 @@ Region::Region(Region&& other) noexcept
 Region::~Region() {
   if (data_ == nullptr) return;
   engine::internal::Wipe({data_, used_});
-  munmap(data_, std::max(capacity_, std::size_t{1}));
+  releaseRegion(data_, capacity_);
 }
 
 void Region::used(std::size_t count) { used_ = std::max(used_, std::min(count, capacity_)); }

@@ -1,21 +1,16 @@
 #include "stdin.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "system.hpp"
 
 std::expected<std::size_t, std::string> StandardInput::readSome(char* out, std::size_t size) {
   if (ended_) return 0;
-  for (;;) {
-    const ssize_t got = read(STDIN_FILENO, out, size);
-    if (got >= 0) {
-      ended_ = got == 0;
-      return static_cast<std::size_t>(got);
-    }
-    if (errno != EINTR) return std::unexpected(std::string(std::strerror(errno)));
-  }
+  auto got = readInput(out, size);
+  if (!got) return std::unexpected(std::string(std::strerror(got.error())));
+  ended_ = *got == 0;
+  return *got;
 }
 
 std::expected<std::size_t, std::string> StandardInput::readMorePending() {

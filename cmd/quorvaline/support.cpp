@@ -1,11 +1,10 @@
 #include "support.hpp"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "framing.hpp"
 #include "io.hpp"
+#include "system.hpp"
 #include "terminal.hpp"
 
 std::optional<int> parseOptions(OptionSet& options, std::span<const std::string_view> args) {
@@ -65,12 +64,11 @@ std::expected<SecretText, std::string> keyLinesOfInput(StandardInput& input,
 
 }  // namespace
 
-std::expected<SecretText, std::string> privateKeyText(std::string_view value,
-                                                      StandardInput& input,
+std::expected<SecretText, std::string> privateKeyText(std::string_view value, StandardInput& input,
                                                       std::string_view prompt,
                                                       const AfterKey* afterKey) {
   if (value != "-") return SecretText(value);
-  if (isTerminal(STDIN_FILENO)) return readHiddenLine(prompt);
+  if (isTerminal(Stream::kIn)) return readHiddenLine(prompt);
   if (afterKey == nullptr) return keyOfAllInput(input);
   return keyLinesOfInput(input, *afterKey);
 }

@@ -39,7 +39,6 @@ struct AfterKey {
 // (a bare key text or all that keygen writes), and with it the key's lines at
 // the start of standard input, leaving the rest unread. Fails with the
 // reason reading failed.
-std::expected<SecretText, std::string> privateKeyText(std::string_view value,
-                                                      StandardInput& input,
+std::expected<SecretText, std::string> privateKeyText(std::string_view value, StandardInput& input,
                                                       std::string_view prompt,
                                                       const AfterKey* afterKey);

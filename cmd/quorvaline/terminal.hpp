@@ -1,5 +1,7 @@
 // A person at a terminal: reading a private key without showing it, and
-// plaintext from a stranger shown without letting it drive the terminal.
+// plaintext from a stranger shown without letting it drive the terminal. The
+// hidden prompt is each system's own (terminal-posix.cpp, terminal-win32.cpp);
+// what a terminal may safely show is the same everywhere (terminal.cpp).
 #pragma once
 
 #include <expected>
@@ -7,8 +9,6 @@
 #include <string_view>
 
 #include "memory.hpp"
-
-bool isTerminal(int fd);
 
 // Writes `prompt` to standard error and reads one line from the terminal on
 // standard input with echo off, ending the prompt's line itself once the line

@@ -1,0 +1,34 @@
+// What the program asks of the operating system, apart from the terminal's
+// hidden prompt (terminal.hpp): the standard streams, large memory regions
+// and keeping the process's memory to itself. Each system has its own file
+// (system-posix.cpp, system-win32.cpp); nothing else in the program includes
+// a system's headers.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string_view>
+
+enum class Stream { kIn, kOut, kErr };
+
+// Called first thing in main, before any key is read: turns core dumps and
+// crash reports off and keeps other processes of the same user from reading
+// the process's memory or attaching to it, and sets the standard streams up
+// to carry bytes exactly. Each step only takes rights away from the process
+// itself or changes its own streams, so there is no failure to report.
+void prepareProcess();
+
+bool isTerminal(Stream stream);
+
+// One read from standard input into `out`: the count of bytes read, 0 at the
+// end of input, or the error (an errno value). Retries when interrupted.
+std::expected<std::size_t, int> readInput(char* out, std::size_t size);
+
+// Writes all of `text` to `stream`, continuing after short writes. Gives 0,
+// or the error (an errno value) of the write that failed.
+int writeAll(Stream stream, std::string_view text);
+
+// Reserves `capacity` bytes of address space, readable and writable, backed
+// by memory only as it is written; nullptr when the system has no room.
+void* reserveRegion(std::size_t capacity);
+void releaseRegion(void* data, std::size_t capacity);
