@@ -301,24 +301,22 @@ Args decryptArgs(const std::string& priv, const std::string& pub, const std::str
 
 TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
   const StdinCase cases[] = {
-      {encryptArgs("-", kBobPub), kAlicePriv + "\n\n", 1,
-       "Invalid sender private key: invalid hex character '\\n' at position 65\n"},
       {encryptArgs("-", kBobPub), kAlicePriv + "\r\r\n", 1,
-       "Invalid sender private key: invalid hex character '\\r' at position 65\n"},
+       "Invalid sender private key: invalid hex character at position 65\n"},
       {encryptArgs("-", kBobPub), "", 1,
        "Error reading standard input: no private key: standard input is empty\n"},
       {encryptArgs("-", kBobPub), "\n", 1,
        "Invalid sender private key: private key must be 64 hexadecimal digits (32 bytes), got 0\n"},
       {encryptArgs("-", kBobPub), std::string("\0\xff", 2), 1,
-       "Invalid sender private key: invalid hex character '\\x00' at position 1\n"},
+       "Invalid sender private key: invalid hex character at position 1\n"},
       {encryptArgs("-", kBobPub), "\x1b]0;title\x07", 1,
-       "Invalid sender private key: invalid hex character '\\x1b' at position 1\n"},
+       "Invalid sender private key: invalid hex character at position 1\n"},
       {encryptArgs("-", kBobPub), std::nullopt, 1,
        "Error reading standard input: Bad file descriptor\n"},
-      {encryptArgs("-", kBobPub), std::string((64 << 20) + 1, '0'), 1,
-       "Error reading standard input: input is larger than 64 MiB\n"},
-      {encryptArgs("-", kBobPub), std::string(64 << 20, '0'), 1,
-       "Invalid sender private key: private key must be 64 hexadecimal digits (32 bytes), got 67108864\n"},
+      {encryptArgs("-", kBobPub), std::string((1 << 20) + 1, '0'), 1,
+       "Error reading standard input: input is larger than 1 MiB\n"},
+      {encryptArgs("-", kBobPub), std::string(1 << 20, '0'), 1,
+       "Invalid sender private key: private key must be 64 hexadecimal digits (32 bytes), got 1048576\n"},
       // Read when the value is decoded: the sender's key comes first.
       {encryptArgs("-", "-"), kAlicePriv, 1,
        "Invalid recipient public key: invalid hex character '-' at position 1\n"},
@@ -374,22 +372,20 @@ TEST(CliStdin, ReadsKeyFilesAndSealedLinesAsTheToolWritesThem) {
       {both, "\n" + sealed, 1,
        "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got 0\n"},
       {both, kAlicePriv + "\n" + sealed, 1, "Decryption failed: " + kAuthFailure + "\n"},
-      {both, kBobPriv + "\n" + sealed + "\n\n", 1,
-       "Invalid ciphertext hex: invalid hex character '\\n' at position " +
-           std::to_string(sealed.size() + 1) + "\n"},
+      {both, kBobPriv + "\n" + sealed + "\n\n", 0, ""},
+      {both, "garbage", 1, "Invalid recipient private key: invalid hex character at position 1\n"},
       // A key file alone.
       {decryptArgs("-", kAlicePub, sealed), bobKeyFile(), 0, ""},
       {decryptArgs("-", kAlicePub, sealed), bobKeyFile("\r\n"), 0, ""},
       {decryptArgs("-", kAlicePub, sealed), "Private Key: " + kBobPriv + "\n", 1,
-       "Invalid recipient private key: invalid hex character 'P' at position 1\n"},
-      {decryptArgs("-", kAlicePub, sealed), bobKeyFile() + "\n", 1,
-       "Invalid recipient private key: invalid hex character 'G' at position 1\n"},
+       "Invalid recipient private key: invalid hex character at position 1; that is keygen's "
+       "whole line: give only the 64 digits after \"Private Key: \"\n"},
       // A sealed message alone.
       {decryptArgs(kBobPriv, kAlicePub, "-"), line, 0, ""},
       {decryptArgs(kBobPriv, kAlicePub, "-"), "Ciphertext: Ciphertext: " + sealed, 1,
        "Invalid ciphertext hex: invalid hex character 'i' at position 2\n"},
       {decryptArgs(kBobPriv, kAlicePub, "-"), " Ciphertext: " + sealed, 1,
-       "Invalid ciphertext hex: invalid hex character ' ' at position 1\n"},
+       "Invalid ciphertext hex: invalid hex character 'i' at position 2\n"},
   };
   for (const StdinCase& c : cases) {
     const ProcessResult result = run(c.args, c.input);
@@ -397,6 +393,43 @@ TEST(CliStdin, ReadsKeyFilesAndSealedLinesAsTheToolWritesThem) {
     EXPECT_EQ(result.status, c.status) << context;
     EXPECT_EQ(result.out, c.status == 0 ? "Plaintext: noon\n" : "") << context;
     EXPECT_EQ(result.err, c.err) << context;
+  }
+}
+
+// A key file alone on standard input, as an editor may have saved it: blank
+// lines after the key and blanks at the end of its lines read as the same
+// key; anything else after the key is refused, and said to be there.
+TEST(CliStdin, KeyFilesWithBlankLinesAndTrailingBlanksRead) {
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon")));
+  const std::string reading = "Error reading standard input: ";
+  const std::string keyFile = bobKeyFile();
+  const std::string trailingBlanks = "Generated KeyPair: \nPrivate Key: " + kBobPriv +
+                                     "\t\r\nPublic Key:  " + kBobPub + "  \n";
+  const struct {
+    std::string input;
+    std::string err;
+  } cases[] = {
+      {keyFile + "\n", ""},
+      {keyFile + "\n\n \n\t\r\n", ""},
+      {bobKeyFile("\r\n") + "\r\n", ""},
+      {trailingBlanks, ""},
+      {trailingBlanks + "\n", ""},
+      {kBobPriv + " \n\n", ""},
+      {kBobPriv + "\t", ""},
+      {kBobPriv + "\n\n", ""},
+      {keyFile + "\nmore", reading + "1 line after the private key: give the key file alone, "
+                                      "as keygen wrote it, or the key's 64 digits\n"},
+      {keyFile + keyFile, reading + "3 lines after the private key: give the key file alone, "
+                                    "as keygen wrote it, or the key's 64 digits\n"},
+      {kBobPriv + "\n" + kBobPub + "\n", reading + "1 line after the private key: give the key "
+                                                  "file alone, as keygen wrote it, or the key's "
+                                                  "64 digits\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult result = run(decryptArgs("-", kAlicePub, sealed), c.input);
+    EXPECT_EQ(result.status, c.err.empty() ? 0 : 1) << c.input;
+    EXPECT_EQ(result.out, c.err.empty() ? "Plaintext: noon\n" : "") << c.input;
+    EXPECT_EQ(result.err, c.err) << c.input;
   }
 }
 
@@ -441,24 +474,34 @@ TEST(CliStdin, MessageFromStandardInputIsSealedByteForByte) {
   const std::string nul("a\0b", 3);
   const std::string aliceFile = "Generated KeyPair:\nPrivate Key: " + kAlicePriv +
                                 "\nPublic Key:  " + kAlicePub + "\n";
+  // A message that begins with a line break after a key is sealed as it
+  // is, with a warning: the key file may have ended with a blank line.
+  const std::string lineBreakFirst =
+      "Warning: the message begins with a line break: a blank line at the end of the key file "
+      "becomes part of the message\n";
   struct Case {
     std::string senderPriv;
     std::string input;
     std::string message;
+    std::string err;
   };
   const Case cases[] = {
-      {kAlicePriv, "hello\n\n", "hello\n\n"},
-      {kAlicePriv, nul + "\r\n\r", nul + "\r\n\r"},
-      {kAlicePriv, "-", "-"},
-      {kAlicePriv, "\xff\xfe\x1b[2J", "\xff\xfe\x1b[2J"},
-      {"-", kAlicePriv + "\nsee you\n", "see you\n"},
-      {"-", kAlicePriv + "\r\n\n", "\n"},
-      {"-", aliceFile + "after the key file", "after the key file"},
-      {"-", aliceFile + nul, nul},
+      {kAlicePriv, "hello\n\n", "hello\n\n", ""},
+      {kAlicePriv, nul + "\r\n\r", nul + "\r\n\r", ""},
+      {kAlicePriv, "-", "-", ""},
+      {kAlicePriv, "\xff\xfe\x1b[2J", "\xff\xfe\x1b[2J", ""},
+      {kAlicePriv, "\nafter a line break", "\nafter a line break", ""},
+      {"-", kAlicePriv + "\nsee you\n", "see you\n", ""},
+      {"-", kAlicePriv + " \t\nsee you\n", "see you\n", ""},
+      {"-", kAlicePriv + "\r\n\n", "\n", lineBreakFirst},
+      {"-", aliceFile + "after the key file", "after the key file", ""},
+      {"-", aliceFile + nul, nul, ""},
+      {"-", aliceFile + "\nhello", "\nhello", lineBreakFirst},
+      {"-", aliceFile + "\r\nhello", "\r\nhello", lineBreakFirst},
   };
   for (const Case& c : cases) {
     const ProcessResult sealed = run(encryptArgs(c.senderPriv, kBobPub, "-"), c.input);
-    EXPECT_EQ(sealed.err, "") << c.input;
+    EXPECT_EQ(sealed.err, c.err) << c.input;
     EXPECT_EQ(openedFromAlice(sealed), c.message) << c.input;
   }
 }
@@ -484,7 +527,10 @@ TEST(CliStdin, MessageFromStandardInputFailsWithOneLine) {
        "Invalid recipient public key: public key must be 64 hexadecimal digits (32 bytes), "
        "got 2\n"},
       {encryptArgs("-", kBobPub, "-"), "zz\nmessage", 1,
-       "Invalid sender private key: invalid hex character 'z' at position 1\n"},
+       "Invalid sender private key: invalid hex character at position 1\n"},
+      // Only a key that decodes is told that nothing follows it.
+      {encryptArgs("-", kBobPub, "-"), "zz", 1,
+       "Invalid sender private key: invalid hex character at position 1\n"},
       {encryptArgs(kAlicePriv, kBobPub, "-"), std::string((64 << 20) + 1, 'm'), 1,
        reading + "the message is larger than 64 MiB\n"},
   };
