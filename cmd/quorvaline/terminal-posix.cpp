@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,13 +57,13 @@ struct Terminal {
 
 Terminal theTerminal() {
   static const Terminal terminal = [] {
-    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    struct stat ttyStatus, inputStatus;
-    if (tty >= 0 && fstat(tty, &ttyStatus) == 0 && fstat(STDIN_FILENO, &inputStatus) == 0 &&
-        S_ISCHR(inputStatus.st_mode) && ttyStatus.st_rdev == inputStatus.st_rdev) {
-      return Terminal{tty, tty};
+    // Standard input is the controlling terminal when it belongs to the
+    // process's own session.
+    const pid_t session = tcgetsid(STDIN_FILENO);
+    if (session != -1 && session == getsid(0)) {
+      const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (tty >= 0) return Terminal{tty, tty};
     }
-    if (tty >= 0) close(tty);
     return Terminal{STDIN_FILENO, STDERR_FILENO};
   }();
   return terminal;
