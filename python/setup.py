@@ -2,8 +2,10 @@
 project's CMake build (python/CMakeLists.txt), which owns the sources and the
 hardening flags; the version is the project's, read from CMakeLists.txt.
 
-QUORVALINE_PYTHON_BUILD_DIR, when set, holds every file the build writes
-(the CMake tree in its cmake/ folder), so that the source tree stays clean.
+Every file the build writes goes to QUORVALINE_PYTHON_BUILD_DIR, by default
+build-python/ at the top of the project (the CMake tree in its cmake/
+folder), so that the source tree stays clean. QUORVALINE_CMAKE_OPTIONS adds
+options to CMake's configuration (scripts/python: warnings as errors).
 """
 import os
 import re
@@ -17,7 +19,7 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = Path(__file__).resolve().parent.parent
-BUILD_DIR = Path(os.environ.get("QUORVALINE_PYTHON_BUILD_DIR", "build")).resolve()
+BUILD_DIR = Path(os.environ.get("QUORVALINE_PYTHON_BUILD_DIR", ROOT / "build-python")).resolve()
 
 
 def project_version() -> str:
@@ -35,7 +37,8 @@ class CMakeBuild(build_ext):
         jobs = os.environ.get("QUORVALINE_JOBS", str(os.cpu_count() or 2))
         subprocess.run(["cmake", "-S", str(ROOT), "-B", str(tree), "-DCMAKE_BUILD_TYPE=Release",
                         "-DQUORVALINE_PYTHON=ON", "-DQUORVALINE_TESTS=OFF", "-DQUORVALINE_BENCH=OFF",
-                        f"-DPython3_EXECUTABLE={sys.executable}"], check=True, stdout=subprocess.DEVNULL)
+                        f"-DPython3_EXECUTABLE={sys.executable}",
+                        *os.environ.get("QUORVALINE_CMAKE_OPTIONS", "").split()], check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", str(tree), "--target", "quorvaline_python", "-j", jobs],
                        check=True, stdout=subprocess.DEVNULL)
         built = tree / "python" / ("_quorvaline" + sysconfig.get_config_var("EXT_SUFFIX"))

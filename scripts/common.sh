@@ -17,6 +17,10 @@ TEST_PACKAGES=(libgtest-dev nlohmann-json3-dev python3 python3-cryptography pyth
   groff-base dpkg-dev file lintian devscripts valgrind git zsh fish abigail-tools)
 BENCH_PACKAGES=(libbenchmark-dev)
 FUZZ_PACKAGES=(clang-19 libfuzzer-19-dev libclang-rt-19-dev)
+# The Python package: Debian's Python headers and build tools to make the
+# wheel, venv to install it, pytest and mypy to check it.
+PYTHON_PACKAGES=(python3-dev python3-setuptools python3-build python3-wheel python3-venv
+  python3-pytest python3-mypy)
 
 # Installs the Debian packages named that are not installed yet: through
 # apt-get when running as root, otherwise by saying what to install.
