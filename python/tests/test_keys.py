@@ -1,6 +1,7 @@
 """Keys: made, read from the program's texts, written back, and kept out of
 sight."""
 import pickle
+from typing import Callable
 
 import pytest
 
@@ -54,9 +55,10 @@ def test_private_key_reads_the_programs_texts(text: str) -> None:
     ("0" * 63 + "\u00e9", BadTextError, -1),
     (ALICE + "\n\n", BadTextError, -1),
 ])
-def test_bad_key_texts(read: object, text: str, error: type, status: int) -> None:
+def test_bad_key_texts(read: Callable[[str], object], text: str, error: type[quorvaline.Error],
+                       status: int) -> None:
     with pytest.raises(error) as raised:
-        read(text)  # type: ignore[operator]
+        read(text)
     assert raised.value.status == status
     assert str(raised.value) == {-1: "invalid hexadecimal text",
                                  -2: "a key or a nonce of the wrong size"}[status]

@@ -1,5 +1,7 @@
 """Sealing and opening, the sealed message's text, and every way a message
 fails to open."""
+from typing import Callable
+
 import pytest
 
 import quorvaline
@@ -69,9 +71,12 @@ def test_shorter_than_the_header() -> None:
 
 def test_low_order_keys() -> None:
     sealed = quorvaline.encrypt(ALICE, BOB.public_key, b"m")
-    for attempt in (lambda: quorvaline.encrypt(ALICE, LOW_ORDER, b"m"),
-                    lambda: quorvaline.decrypt(BOB, LOW_ORDER, sealed),
-                    lambda: quorvaline.decrypt(BOB, ALICE.public_key, bytes(32) + sealed[32:])):
+    attempts: list[Callable[[], bytes]] = [
+        lambda: quorvaline.encrypt(ALICE, LOW_ORDER, b"m"),
+        lambda: quorvaline.decrypt(BOB, LOW_ORDER, sealed),
+        lambda: quorvaline.decrypt(BOB, ALICE.public_key, bytes(32) + sealed[32:]),
+    ]
+    for attempt in attempts:
         with pytest.raises(BadKeyError) as raised:
             attempt()
         assert raised.value.status == -5
@@ -82,9 +87,10 @@ def test_sealed_texts() -> None:
     sealed = quorvaline.encrypt(ALICE, BOB.public_key, b"\x00\xff text")
     text = quorvaline.to_text(sealed)
     assert text == sealed.hex()
-    for line in (text, text.upper(), f"Ciphertext: {text}", f"Ciphertext: {text}\n",
-                 f"Ciphertext: {text}\r\n", f"{text}\n", text.encode(),
-                 f"Ciphertext: {text}\n".encode()):
+    lines: list[str | bytes] = [text, text.upper(), f"Ciphertext: {text}", f"Ciphertext: {text}\n",
+                                f"Ciphertext: {text}\r\n", f"{text}\n", text.encode(),
+                                f"Ciphertext: {text}\n".encode()]
+    for line in lines:
         assert quorvaline.from_text(line) == sealed
     assert quorvaline.to_text(b"") == "" and quorvaline.from_text("") == b""
     for bad in (text[:-1], f"ciphertext: {text}", f" {text}", f"{text}\n\n", f"Ciphertext:{text}",

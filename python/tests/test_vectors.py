@@ -13,6 +13,10 @@ ERRORS = {"message too short": (AuthenticationError, -3), "authentication": (Aut
           "ecdh ss1": (BadKeyError, -5), "ecdh ss2": (BadKeyError, -5)}
 
 
+def comment(vector: dict[str, str]) -> str:
+    return vector["comment"]
+
+
 def sender_public(vector: dict[str, str]) -> PublicKey:
     if "sender_public" in vector:
         return PublicKey.from_text(vector["sender_public"])
@@ -20,7 +24,7 @@ def sender_public(vector: dict[str, str]) -> PublicKey:
 
 
 @pytest.mark.parametrize("vector", VECTORS["seal"] + VECTORS["equivalent"],
-                         ids=lambda v: v["comment"])
+                         ids=comment)
 def test_sealed_vectors_open(vector: dict[str, str]) -> None:
     if "ephemeral_private" in vector:
         one_time = PrivateKey.from_text(vector["ephemeral_private"]).public_key
@@ -31,7 +35,7 @@ def test_sealed_vectors_open(vector: dict[str, str]) -> None:
     assert quorvaline.decrypt(recipient, sender_public(vector), sealed).hex() == vector["plaintext"]
 
 
-@pytest.mark.parametrize("vector", VECTORS["open_failures"], ids=lambda v: v["comment"])
+@pytest.mark.parametrize("vector", VECTORS["open_failures"], ids=comment)
 def test_open_failure_vectors(vector: dict[str, str]) -> None:
     error, status = ERRORS[vector["error"]]
     with pytest.raises(error) as raised:
@@ -41,7 +45,7 @@ def test_open_failure_vectors(vector: dict[str, str]) -> None:
     assert raised.value.status == status
 
 
-@pytest.mark.parametrize("vector", VECTORS["seal_failures"], ids=lambda v: v["comment"])
+@pytest.mark.parametrize("vector", VECTORS["seal_failures"], ids=comment)
 def test_seal_failure_vectors(vector: dict[str, str]) -> None:
     error, status = ERRORS[vector["error"]]
     with pytest.raises(error) as raised:
