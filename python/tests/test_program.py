@@ -1,6 +1,7 @@
 """Messages between the package and the quorvaline program, both ways, with
 keygen's files and encrypt's lines read as the program wrote them."""
 import os
+import subprocess
 
 import pytest
 
@@ -68,8 +69,6 @@ def test_the_package_opens_what_the_program_seals(run: Run, their_file: bytes, s
 def test_past_the_programs_limit(program: str, their_file: bytes) -> None:
     """The program refuses a message of 64 MiB and a byte; the package seals
     any length, and what it seals of that length opens in the package."""
-    import subprocess
-
     ours = PrivateKey.generate()
     message = message_of(LIMIT + 1)
     refused = subprocess.run([program, "encrypt", "-sender-priv", "-", "-recipient-pub",
