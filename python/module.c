@@ -94,33 +94,70 @@ static int key_bytes_get(PyObject* data, uint8_t key[QV_KEY_BYTES]) {
   return ok ? 0 : -1;
 }
 
-/* ---- PublicKey ---- */
+/* ---- keys of either kind ---- */
 
+/* Both key types begin with this layout, so that what they share works on
+ * either. */
 typedef struct {
   PyObject ob_base; /* PyObject_HEAD */
   uint8_t bytes[QV_KEY_BYTES];
-} PublicKeyObject;
+} KeyObject;
 
 static PyTypeObject PublicKeyType;
+static PyTypeObject PrivateKeyType;
 
-static PublicKeyObject* public_key_new_empty(void) {
-  return (PublicKeyObject*)PublicKeyType.tp_alloc(&PublicKeyType, 0);
+/* A new key of the type given, its bytes zero and every field NULL. */
+static KeyObject* key_new_empty(PyTypeObject* type) { return (KeyObject*)type->tp_alloc(type, 0); }
+
+/* Gives `key` when `status` is QV_OK, and otherwise drops it and raises. */
+static PyObject* key_or_raise(KeyObject* key, int status) {
+  if (key == NULL) return NULL;
+  if (status != QV_OK) {
+    Py_DECREF(key);
+    return status == QV_ERR_OUT_OF_MEMORY ? PyErr_NoMemory() : raise_status(status);
+  }
+  return (PyObject*)key;
 }
 
-static PyObject* PublicKey_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+/* PublicKey(data) and PrivateKey(data): a key of 32 bytes. */
+static PyObject* key_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   static char* names[] = {"data", NULL};
+  char format[32];
+  PyOS_snprintf(format, sizeof format, "O:%s", _PyType_Name(type));
   PyObject* data;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:PublicKey", names, &data)) return NULL;
-  PublicKeyObject* key = (PublicKeyObject*)type->tp_alloc(type, 0);
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, names, &data)) return NULL;
+  KeyObject* key = key_new_empty(type);
   if (key != NULL && key_bytes_get(data, key->bytes) < 0) Py_CLEAR(key);
   return (PyObject*)key;
 }
+
+static PyObject* key_to_text(PyObject* self, PyObject* unused) {
+  (void)unused;
+  return hex_text(((KeyObject*)self)->bytes, QV_KEY_BYTES);
+}
+
+static PyObject* key_bytes(PyObject* self, PyObject* unused) {
+  (void)unused;
+  return PyBytes_FromStringAndSize((const char*)((KeyObject*)self)->bytes, QV_KEY_BYTES);
+}
+
+/* Keys of one type are equal when their bytes are, compared in constant time. */
+static PyObject* key_richcompare(PyObject* self, PyObject* other, int op) {
+  if (Py_TYPE(other) != Py_TYPE(self) || (op != Py_EQ && op != Py_NE)) {
+    Py_RETURN_NOTIMPLEMENTED;
+  }
+  int equal =
+      sodium_memcmp(((KeyObject*)self)->bytes, ((KeyObject*)other)->bytes, QV_KEY_BYTES) == 0;
+  return PyBool_FromLong(equal == (op == Py_EQ));
+}
+
+/* ---- PublicKey ---- */
 
 static PyObject* PublicKey_from_text(PyObject* type, PyObject* argument) {
   (void)type;
   Text text;
   if (text_get(argument, &text) < 0) return NULL;
-  PublicKeyObject* key = public_key_new_empty();
+  KeyObject* key = key_new_empty(&PublicKeyType);
   int status = QV_OK;
   if (key != NULL) {
     if (text.size == 2 * QV_KEY_BYTES) {
@@ -138,32 +175,13 @@ static PyObject* PublicKey_from_text(PyObject* type, PyObject* argument) {
     }
   }
   text_release(&text);
-  if (key == NULL) return NULL;
-  if (status == QV_ERR_OUT_OF_MEMORY) {
-    Py_DECREF(key);
-    return PyErr_NoMemory();
-  }
-  if (status != QV_OK) {
-    Py_DECREF(key);
-    return raise_status(status);
-  }
-  return (PyObject*)key;
+  return key_or_raise(key, status);
 }
 
-static PyObject* PublicKey_to_text(PyObject* self, PyObject* unused) {
-  (void)unused;
-  return hex_text(((PublicKeyObject*)self)->bytes, QV_KEY_BYTES);
-}
-
-static PyObject* PublicKey_bytes(PyObject* self, PyObject* unused) {
-  (void)unused;
-  return PyBytes_FromStringAndSize((const char*)((PublicKeyObject*)self)->bytes, QV_KEY_BYTES);
-}
-
-static PyObject* PublicKey_str(PyObject* self) { return PublicKey_to_text(self, NULL); }
+static PyObject* PublicKey_str(PyObject* self) { return key_to_text(self, NULL); }
 
 static PyObject* PublicKey_repr(PyObject* self) {
-  PyObject* text = PublicKey_to_text(self, NULL);
+  PyObject* text = key_to_text(self, NULL);
   if (text == NULL) return NULL;
   PyObject* repr = PyUnicode_FromFormat("PublicKey.from_text('%U')", text);
   Py_DECREF(text);
@@ -171,20 +189,11 @@ static PyObject* PublicKey_repr(PyObject* self) {
 }
 
 static Py_hash_t PublicKey_hash(PyObject* self) {
-  PyObject* bytes = PublicKey_bytes(self, NULL);
+  PyObject* bytes = key_bytes(self, NULL);
   if (bytes == NULL) return -1;
   Py_hash_t hash = PyObject_Hash(bytes);
   Py_DECREF(bytes);
   return hash;
-}
-
-static PyObject* PublicKey_richcompare(PyObject* self, PyObject* other, int op) {
-  if (!PyObject_TypeCheck(other, &PublicKeyType) || (op != Py_EQ && op != Py_NE)) {
-    Py_RETURN_NOTIMPLEMENTED;
-  }
-  int equal =
-      memcmp(((PublicKeyObject*)self)->bytes, ((PublicKeyObject*)other)->bytes, QV_KEY_BYTES) == 0;
-  return PyBool_FromLong(equal == (op == Py_EQ));
 }
 
 PyDoc_STRVAR(PublicKey_doc,
@@ -204,54 +213,35 @@ static PyMethodDef PublicKey_methods[] = {
                "case, as str or bytes, with nothing before or after them.\n\n"
                "Raises BadTextError for a text that is not hexadecimal, and BadKeyError\n"
                "for hexadecimal of another length.")},
-    {"to_text", PublicKey_to_text, METH_NOARGS,
+    {"to_text", key_to_text, METH_NOARGS,
      PyDoc_STR("to_text()\n--\n\nThe key text: 64 lower-case hexadecimal digits.")},
-    {"__bytes__", PublicKey_bytes, METH_NOARGS, PyDoc_STR("The key's 32 bytes.")},
+    {"__bytes__", key_bytes, METH_NOARGS, PyDoc_STR("The key's 32 bytes.")},
     {NULL, NULL, 0, NULL},
 };
 
 static PyTypeObject PublicKeyType = {
     PyVarObject_HEAD_INIT(NULL, 0).tp_name = "quorvaline.PublicKey",
-    .tp_basicsize = sizeof(PublicKeyObject),
+    .tp_basicsize = sizeof(KeyObject),
     .tp_flags = Py_TPFLAGS_DEFAULT,
     .tp_doc = PublicKey_doc,
-    .tp_new = PublicKey_new,
+    .tp_new = key_new,
     .tp_repr = PublicKey_repr,
     .tp_str = PublicKey_str,
     .tp_hash = PublicKey_hash,
-    .tp_richcompare = PublicKey_richcompare,
+    .tp_richcompare = key_richcompare,
     .tp_methods = PublicKey_methods,
 };
 
 /* ---- PrivateKey ---- */
 
 typedef struct {
-  PyObject ob_base; /* PyObject_HEAD */
-  uint8_t bytes[QV_KEY_BYTES];
+  KeyObject key;
   PyObject* public_key; /* the PublicKey, made when first asked for */
 } PrivateKeyObject;
 
-static PyTypeObject PrivateKeyType;
-
-static PrivateKeyObject* private_key_new_empty(void) {
-  PrivateKeyObject* key = (PrivateKeyObject*)PrivateKeyType.tp_alloc(&PrivateKeyType, 0);
-  if (key != NULL) key->public_key = NULL;
-  return key;
-}
-
-static PyObject* PrivateKey_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  (void)type;
-  static char* names[] = {"data", NULL};
-  PyObject* data;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:PrivateKey", names, &data)) return NULL;
-  PrivateKeyObject* key = private_key_new_empty();
-  if (key != NULL && key_bytes_get(data, key->bytes) < 0) Py_CLEAR(key);
-  return (PyObject*)key;
-}
-
 static void PrivateKey_dealloc(PyObject* self) {
   PrivateKeyObject* key = (PrivateKeyObject*)self;
-  sodium_memzero(key->bytes, sizeof key->bytes);
+  sodium_memzero(key->key.bytes, sizeof key->key.bytes);
   Py_XDECREF(key->public_key);
   Py_TYPE(self)->tp_free(self);
 }
@@ -259,12 +249,12 @@ static void PrivateKey_dealloc(PyObject* self) {
 static PyObject* PrivateKey_generate(PyObject* type, PyObject* unused) {
   (void)type;
   (void)unused;
-  PrivateKeyObject* key = private_key_new_empty();
-  PublicKeyObject* public_key = public_key_new_empty();
+  PrivateKeyObject* key = (PrivateKeyObject*)key_new_empty(&PrivateKeyType);
+  KeyObject* public_key = key_new_empty(&PublicKeyType);
   int status = QV_OK;
   if (key != NULL && public_key != NULL) {
     PyThreadState* thread = PyEval_SaveThread();
-    status = qv_keygen(key->bytes, public_key->bytes);
+    status = qv_keygen(key->key.bytes, public_key->bytes);
     PyEval_RestoreThread(thread);
   }
   if (key == NULL || public_key == NULL || status != QV_OK) {
@@ -280,64 +270,35 @@ static PyObject* PrivateKey_from_text(PyObject* type, PyObject* argument) {
   (void)type;
   Text text;
   if (text_get(argument, &text) < 0) return NULL;
-  PrivateKeyObject* key = private_key_new_empty();
+  KeyObject* key = key_new_empty(&PrivateKeyType);
   int status =
       key == NULL ? QV_OK : qv_private_key_from_text(key->bytes, text.data, (size_t)text.size);
   text_release(&text);
-  if (key == NULL) return NULL;
-  if (status != QV_OK) {
-    Py_DECREF(key);
-    return raise_status(status);
-  }
-  return (PyObject*)key;
+  return key_or_raise(key, status);
 }
 
 static PyObject* PrivateKey_public_key(PyObject* self, void* unused) {
   (void)unused;
   PrivateKeyObject* key = (PrivateKeyObject*)self;
   if (key->public_key == NULL) {
-    PublicKeyObject* public_key = public_key_new_empty();
-    if (public_key == NULL) return NULL;
-    int status = qv_public_key(public_key->bytes, key->bytes);
-    if (status != QV_OK) {
-      Py_DECREF(public_key);
-      return raise_status(status);
-    }
-    key->public_key = (PyObject*)public_key;
+    KeyObject* public_key = key_new_empty(&PublicKeyType);
+    int status = public_key == NULL ? QV_OK : qv_public_key(public_key->bytes, key->key.bytes);
+    key->public_key = key_or_raise(public_key, status);
+    if (key->public_key == NULL) return NULL;
   }
   return Py_NewRef(key->public_key);
-}
-
-static PyObject* PrivateKey_to_text(PyObject* self, PyObject* unused) {
-  (void)unused;
-  return hex_text(((PrivateKeyObject*)self)->bytes, QV_KEY_BYTES);
-}
-
-static PyObject* PrivateKey_bytes(PyObject* self, PyObject* unused) {
-  (void)unused;
-  return PyBytes_FromStringAndSize((const char*)((PrivateKeyObject*)self)->bytes, QV_KEY_BYTES);
 }
 
 /* Shows the public key alone: a private key's text is given only by to_text. */
 static PyObject* PrivateKey_repr(PyObject* self) {
   PyObject* public_key = PrivateKey_public_key(self, NULL);
   if (public_key == NULL) return NULL;
-  PyObject* text = PublicKey_to_text(public_key, NULL);
+  PyObject* text = key_to_text(public_key, NULL);
   Py_DECREF(public_key);
   if (text == NULL) return NULL;
   PyObject* repr = PyUnicode_FromFormat("<quorvaline.PrivateKey of public key %U>", text);
   Py_DECREF(text);
   return repr;
-}
-
-/* Equal keys are found in constant time over their bytes. */
-static PyObject* PrivateKey_richcompare(PyObject* self, PyObject* other, int op) {
-  if (!PyObject_TypeCheck(other, &PrivateKeyType) || (op != Py_EQ && op != Py_NE)) {
-    Py_RETURN_NOTIMPLEMENTED;
-  }
-  int equal = sodium_memcmp(((PrivateKeyObject*)self)->bytes, ((PrivateKeyObject*)other)->bytes,
-                            QV_KEY_BYTES) == 0;
-  return PyBool_FromLong(equal == (op == Py_EQ));
 }
 
 PyDoc_STRVAR(PrivateKey_doc,
@@ -364,11 +325,11 @@ static PyMethodDef PrivateKey_methods[] = {
                "Raises BadTextError for any other text and BadKeyError for a key text\n"
                "of the wrong number of digits. A str given here is Python's, which\n"
                "keeps it until it is freed, unwiped.")},
-    {"to_text", PrivateKey_to_text, METH_NOARGS,
+    {"to_text", key_to_text, METH_NOARGS,
      PyDoc_STR("to_text()\n--\n\n"
                "The private key text: 64 lower-case hexadecimal digits, in a new str\n"
                "that Python does not wipe.")},
-    {"__bytes__", PrivateKey_bytes, METH_NOARGS,
+    {"__bytes__", key_bytes, METH_NOARGS,
      PyDoc_STR("The key's 32 bytes, in a new bytes object that Python does not wipe.")},
     {NULL, NULL, 0, NULL},
 };
@@ -384,11 +345,11 @@ static PyTypeObject PrivateKeyType = {
     .tp_basicsize = sizeof(PrivateKeyObject),
     .tp_flags = Py_TPFLAGS_DEFAULT,
     .tp_doc = PrivateKey_doc,
-    .tp_new = PrivateKey_new,
+    .tp_new = key_new,
     .tp_dealloc = PrivateKey_dealloc,
     .tp_repr = PrivateKey_repr,
     .tp_hash = PyObject_HashNotImplemented,
-    .tp_richcompare = PrivateKey_richcompare,
+    .tp_richcompare = key_richcompare,
     .tp_methods = PrivateKey_methods,
     .tp_getset = PrivateKey_getset,
 };
@@ -399,7 +360,7 @@ static PyObject* encrypt(PyObject* module, PyObject* args, PyObject* kwargs) {
   (void)module;
   static char* names[] = {"sender_private_key", "recipient_public_key", "message", NULL};
   PrivateKeyObject* sender;
-  PublicKeyObject* recipient;
+  KeyObject* recipient;
   Py_buffer message;
   if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O!O!y*:encrypt", names, &PrivateKeyType, &sender,
                                    &PublicKeyType, &recipient, &message)) {
@@ -416,7 +377,7 @@ static PyObject* encrypt(PyObject* module, PyObject* args, PyObject* kwargs) {
     size_t length;
     PyThreadState* thread = PyEval_SaveThread();
     status = qv_seal((uint8_t*)PyBytes_AS_STRING(sealed), (size_t)PyBytes_GET_SIZE(sealed), &length,
-                     sender->bytes, recipient->bytes, message.buf, (size_t)message.len);
+                     sender->key.bytes, recipient->bytes, message.buf, (size_t)message.len);
     PyEval_RestoreThread(thread);
   }
   PyBuffer_Release(&message);
@@ -431,7 +392,7 @@ static PyObject* decrypt(PyObject* module, PyObject* args, PyObject* kwargs) {
   (void)module;
   static char* names[] = {"recipient_private_key", "sender_public_key", "sealed", NULL};
   PrivateKeyObject* recipient;
-  PublicKeyObject* sender;
+  KeyObject* sender;
   Py_buffer sealed;
   if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O!O!y*:decrypt", names, &PrivateKeyType,
                                    &recipient, &PublicKeyType, &sender, &sealed)) {
@@ -445,7 +406,7 @@ static PyObject* decrypt(PyObject* module, PyObject* args, PyObject* kwargs) {
     uint8_t* out = size == 0 ? NULL : (uint8_t*)PyBytes_AS_STRING(plaintext);
     size_t length;
     PyThreadState* thread = PyEval_SaveThread();
-    status = qv_open(out, (size_t)size, &length, recipient->bytes, sender->bytes, sealed.buf,
+    status = qv_open(out, (size_t)size, &length, recipient->key.bytes, sender->bytes, sealed.buf,
                      (size_t)sealed.len);
     PyEval_RestoreThread(thread);
   }

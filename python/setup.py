@@ -50,6 +50,8 @@ class CMakeBuild(build_ext):
 BUILD_DIR.mkdir(parents=True, exist_ok=True)
 setup(
     version=project_version(),
+    packages=["quorvaline"],
+    package_data={"quorvaline": ["py.typed", "*.pyi"]},
     ext_modules=[Extension("quorvaline._quorvaline", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     options={"build": {"build_base": str(BUILD_DIR / "setuptools")},

@@ -18,6 +18,7 @@ import nacl.bindings as sodium
 from nacl.public import Box, PrivateKey as NaclPrivateKey
 
 import quorvaline
+from doc_section import write_section
 
 BEGIN = "<!-- python: written by scripts/bench_python -->"
 END = "<!-- end of python -->"
@@ -172,16 +173,8 @@ def section(medians: dict[tuple[int, str], float], rounds: list[dict[tuple[int, 
 def main() -> None:
     engine_json, docs, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
     medians, results = measure(rounds)
-    new = section(medians, results, native(engine_json), rounds)
-    path = os.path.join(docs, "performance.md")
-    with open(path) as f:
-        text = f.read()
-    if BEGIN in text:
-        text = text[:text.index(BEGIN)] + new + text[text.index(END) + len(END) + 1:]
-    else:
-        text = text.rstrip("\n") + "\n\n" + new
-    with open(path, "w") as f:
-        f.write(text)
+    write_section(os.path.join(docs, "performance.md"), BEGIN, END,
+                  section(medians, results, native(engine_json), rounds))
 
 
 if __name__ == "__main__":

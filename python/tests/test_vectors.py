@@ -35,21 +35,20 @@ def test_sealed_vectors_open(vector: dict[str, str]) -> None:
     assert quorvaline.decrypt(recipient, sender_public(vector), sealed).hex() == vector["plaintext"]
 
 
-@pytest.mark.parametrize("vector", VECTORS["open_failures"], ids=comment)
-def test_open_failure_vectors(vector: dict[str, str]) -> None:
-    error, status = ERRORS[vector["error"]]
-    with pytest.raises(error) as raised:
-        quorvaline.decrypt(PrivateKey.from_text(vector["recipient_private"]),
-                           PublicKey.from_text(vector["sender_public"]),
-                           quorvaline.from_text(vector["sealed"]))
-    assert raised.value.status == status
+def refuse(vector: dict[str, str]) -> bytes:
+    """Opens the vector's sealed message, or seals its plaintext."""
+    if "sealed" in vector:
+        return quorvaline.decrypt(PrivateKey.from_text(vector["recipient_private"]),
+                                  PublicKey.from_text(vector["sender_public"]),
+                                  quorvaline.from_text(vector["sealed"]))
+    return quorvaline.encrypt(PrivateKey.from_text(vector["sender_private"]),
+                              PublicKey.from_text(vector["recipient_public"]),
+                              bytes.fromhex(vector["plaintext"]))
 
 
-@pytest.mark.parametrize("vector", VECTORS["seal_failures"], ids=comment)
-def test_seal_failure_vectors(vector: dict[str, str]) -> None:
+@pytest.mark.parametrize("vector", VECTORS["open_failures"] + VECTORS["seal_failures"], ids=comment)
+def test_failure_vectors(vector: dict[str, str]) -> None:
     error, status = ERRORS[vector["error"]]
     with pytest.raises(error) as raised:
-        quorvaline.encrypt(PrivateKey.from_text(vector["sender_private"]),
-                           PublicKey.from_text(vector["recipient_public"]),
-                           bytes.fromhex(vector["plaintext"]))
+        refuse(vector)
     assert raised.value.status == status
