@@ -136,8 +136,9 @@ def section(medians: dict[tuple[int, str], float], rounds: list[dict[tuple[int, 
              "PyNaCl's own calls and Python's HMAC (`scripts/bench_python.py`), the same work "
              "as the package's, by which the target of at most "
              f"{TARGET_NACL}× PyNaCl is judged. The native engine is `Engine::Encrypt` and "
-             "`Decrypt`, and `qv_seal` and `qv_open`, the calls the package makes, from the "
-             "engine benchmark of `scripts/bench` (medians of real time); the target for "
+             "`Decrypt`, and `qv_seal` and `qv_open`, the calls the package makes, measured by "
+             "the engine benchmark (`bench/engine_bench.cpp`) on the same CPU just before, "
+             "medians of real time; the target for "
              f"1 MiB is at most {TARGET_NATIVE}× `qv_seal` and `qv_open`, a ratio of the two "
              "medians."]
     native_names = {"seal": ("BM_Encrypt", "BM_QvSeal"), "open": ("BM_Decrypt", "BM_QvOpen")}
