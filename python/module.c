@@ -10,6 +10,7 @@
 #include <quorvaline.h>
 #include <sodium.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 static PyObject* Error;
@@ -123,7 +124,7 @@ static PyObject* key_or_raise(KeyObject* key, int status) {
 static PyObject* key_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   static char* names[] = {"data", NULL};
   char format[32];
-  PyOS_snprintf(format, sizeof format, "O:%s", _PyType_Name(type));
+  snprintf(format, sizeof format, "O:%s", _PyType_Name(type));
   PyObject* data;
   if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, names, &data)) return NULL;
   KeyObject* key = key_new_empty(type);
@@ -493,7 +494,7 @@ static struct PyModuleDef module_definition = {
 /* Adds a new exception class quorvaline.NAME to the module. */
 static PyObject* add_error(PyObject* module, const char* name, const char* doc, PyObject* bases) {
   char qualified[64];
-  PyOS_snprintf(qualified, sizeof qualified, "quorvaline.%s", name);
+  snprintf(qualified, sizeof qualified, "quorvaline.%s", name);
   PyObject* kind = PyErr_NewExceptionWithDoc(qualified, doc, bases, NULL);
   if (kind != NULL && PyModule_AddObjectRef(module, name, kind) < 0) Py_CLEAR(kind);
   return kind;

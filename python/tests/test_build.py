@@ -36,8 +36,10 @@ def test_the_module_is_hardened() -> None:
     done = subprocess.run(["bash", str(SOURCE / "tests" / "hardening_test.sh"), str(MODULE)],
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stdout + done.stderr
-    # Fortified calls (libsodium's wiping), and no text relocations.
-    assert re.search(r" __\w+_chk@", readelf("--dyn-syms")), "no fortified call"
+    # Fortified: the module's own snprintf into a buffer of known size, and
+    # libsodium's wiping. No text relocations.
+    symbols = readelf("--dyn-syms")
+    assert " __snprintf_chk@" in symbols and " __explicit_bzero_chk@" in symbols, "not fortified"
     assert "TEXTREL" not in readelf("-d")
 
 
