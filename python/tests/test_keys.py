@@ -1,5 +1,7 @@
 """Keys: made, read from the program's texts, written back, and kept out of
 sight."""
+import ctypes
+import os
 import pickle
 from typing import Callable
 
@@ -109,3 +111,21 @@ def test_errors_are_one_family() -> None:
     for kind in (BadKeyError, BadTextError):
         assert issubclass(kind, quorvaline.Error) and issubclass(kind, ValueError)
     assert not issubclass(quorvaline.AuthenticationError, ValueError)
+
+
+def test_private_keys_wipe_their_bytes_when_destroyed() -> None:
+    """A key's bytes follow the object's header. Freed, the memory stays the
+    allocator's and readable (every other key made stays alive, so that the
+    allocator keeps their pools), and must no longer hold them; a few blocks
+    may be taken again at once by what the reading allocates."""
+    secrets = [os.urandom(32) for _ in range(100)]
+    keys, kept = [], []
+    for secret in secrets:
+        keys.append(PrivateKey(secret))
+        kept.append(PrivateKey.generate())
+    addresses = [id(key) + object.__basicsize__ for key in keys]
+    assert [ctypes.string_at(a, 32) for a in addresses] == secrets  # the layout read here
+    del keys
+    left = [ctypes.string_at(a, 32) for a in addresses]
+    assert not set(left) & set(secrets)
+    assert len(kept) == 100
