@@ -2,8 +2,9 @@
 1 MiB beside PyNaCl and beside the native engine, and writes its section of
 docs/performance.md, between its markers.
 
-usage: bench_python.py ENGINE_JSON DOCS_DIR ROUNDS
-Run with the Python of a venv where the wheel is installed and PyNaCl is seen.
+usage: bench_python.py ENGINE_BENCH DOCS_DIR ROUNDS
+Run with the Python of a venv where the wheel is installed and PyNaCl is seen;
+ENGINE_BENCH is the engine benchmark program, run once in each round.
 """
 import datetime
 import hashlib
@@ -11,6 +12,7 @@ import hmac
 import json
 import os
 import statistics
+import subprocess
 import sys
 import time
 
@@ -26,6 +28,7 @@ SIZES = {64: "64 B", 1 << 20: "1 MiB"}
 TARGET_NACL = 1.2
 TARGET_NATIVE = 1.1
 LABEL = b"quorvaline-v1"
+NATIVE = ["BM_Encrypt", "BM_Decrypt", "BM_QvSeal", "BM_QvOpen"]
 
 
 def scheme_key(ikm: bytes, nonce: bytes) -> bytes:
@@ -86,26 +89,37 @@ def per_call(call: object, count: int) -> float:
     return (time.perf_counter() - start) / count
 
 
-def measure(rounds: int) -> tuple[dict[tuple[int, str], float], list[dict[tuple[int, str], float]]]:
-    """Medians of each call per size, the calls taking turns in each round; and
-    each round's times, from which ratios are taken round by round."""
-    results: list[dict[tuple[int, str], float]] = []
+def native(bench: str) -> dict[str, float]:
+    """Seconds per call of the engine's calls, medians of real time of a short
+    run of the engine benchmark."""
+    done = subprocess.run([bench, "--benchmark_filter=^BM_(Encrypt|Decrypt|QvSeal|QvOpen)/(64|1048576)$",
+                           "--benchmark_repetitions=5", "--benchmark_min_time=0.01",
+                           "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
+                          capture_output=True, check=True, text=True)
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3}
+    return {run["run_name"]: run["real_time"] * scale[run["time_unit"]]
+            for run in json.loads(done.stdout)["benchmarks"] if run.get("aggregate_name") == "median"}
+
+
+Round = dict[tuple[int, str], float]
+
+
+def measure(bench: str, rounds: int) -> tuple[Round, list[Round]]:
+    """Medians of each call per size, the package's, PyNaCl's and the native
+    engine's taking turns in each round; and each round's times, from which
+    ratios are taken round by round."""
+    results: list[Round] = []
     prepared = {size: calls(size) for size in SIZES}
     counts = {size: {name: max(1, round(0.02 / per_call(call, 3)))
                      for name, call in prepared[size].items()} for size in SIZES}
     for _ in range(rounds):
-        results.append({(size, name): per_call(call, counts[size][name])
-                        for size in SIZES for name, call in prepared[size].items()})
+        engine = native(bench)
+        result = {(size, name): engine[f"{name}/{size}"] for size in SIZES for name in NATIVE}
+        result.update({(size, name): per_call(call, counts[size][name])
+                       for size in SIZES for name, call in prepared[size].items()})
+        results.append(result)
     medians = {key: statistics.median(r[key] for r in results) for key in results[0]}
     return medians, results
-
-
-def native(engine_json: str) -> dict[str, float]:
-    with open(engine_json) as f:
-        runs = json.load(f)["benchmarks"]
-    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3}
-    return {run["run_name"]: run["real_time"] * scale[run["time_unit"]] for run in runs
-            if run.get("aggregate_name") == "median"}
 
 
 def shown(seconds: float) -> str:
@@ -116,8 +130,7 @@ def verdict(ok: bool) -> str:
     return "yes" if ok else "**no**"
 
 
-def section(medians: dict[tuple[int, str], float], rounds: list[dict[tuple[int, str], float]],
-            engine: dict[str, float], count: int) -> str:
+def section(medians: Round, rounds: list[Round], count: int) -> str:
     def ratio(size: int, ours: str, theirs: str) -> float:
         return statistics.median(r[(size, ours)] / r[(size, theirs)] for r in rounds)
 
@@ -137,10 +150,9 @@ def section(medians: dict[tuple[int, str], float], rounds: list[dict[tuple[int, 
              "as the package's, by which the target of at most "
              f"{TARGET_NACL}× PyNaCl is judged. The native engine is `Engine::Encrypt` and "
              "`Decrypt`, and `qv_seal` and `qv_open`, the calls the package makes, measured by "
-             "the engine benchmark (`bench/engine_bench.cpp`) on the same CPU just before, "
-             "medians of real time; the target for "
-             f"1 MiB is at most {TARGET_NATIVE}× `qv_seal` and `qv_open`, a ratio of the two "
-             "medians."]
+             "a short run of the engine benchmark (`bench/engine_bench.cpp`, medians of real "
+             "time) in each round; the target for "
+             f"1 MiB is at most {TARGET_NATIVE}× `qv_seal` and `qv_open`."]
     native_names = {"seal": ("BM_Encrypt", "BM_QvSeal"), "open": ("BM_Decrypt", "BM_QvOpen")}
     for op, c_call in (("seal", "qv_seal"), ("open", "qv_open")):
         word = "encrypt" if op == "seal" else "decrypt"
@@ -154,15 +166,15 @@ def section(medians: dict[tuple[int, str], float], rounds: list[dict[tuple[int, 
              lambda s: shown(medians[(s, f'new box {op}')])),
             ("the same scheme in PyNaCl", lambda s: shown(medians[(s, f'scheme {op}')])),
             ("native `Engine::" + ("Encrypt" if op == "seal" else "Decrypt") + "`",
-             lambda s: shown(engine[f"{native_names[op][0]}/{s}"])),
-            (f"native `{c_call}`", lambda s: shown(engine[f"{native_names[op][1]}/{s}"])),
+             lambda s: shown(medians[(s, native_names[op][0])])),
+            (f"native `{c_call}`", lambda s: shown(medians[(s, native_names[op][1])])),
             (f"÷ the same scheme in PyNaCl (target ≤ {TARGET_NACL} at 64 B)",
              lambda s: f"{ratio(s, op, f'scheme {op}'):.2f}" +
              (f" {verdict(ratio(s, op, f'scheme {op}') <= TARGET_NACL)}" if s == 64 else "")),
             ("÷ one `Box`", lambda s: f"{ratio(s, op, f'box {op}'):.2f}"),
             (f"÷ `{c_call}` (target ≤ {TARGET_NATIVE} at 1 MiB)",
-             lambda s: f"{medians[(s, op)] / engine[f'{native_names[op][1]}/{s}']:.3f}" +
-             (f" {verdict(medians[(s, op)] / engine[f'{native_names[op][1]}/{s}'] <= TARGET_NATIVE)}"
+             lambda s: f"{ratio(s, op, native_names[op][1]):.3f}" +
+             (f" {verdict(ratio(s, op, native_names[op][1]) <= TARGET_NATIVE)}"
               if s == 1 << 20 else "")),
         ]
         for label, cell in rows:
@@ -172,10 +184,10 @@ def section(medians: dict[tuple[int, str], float], rounds: list[dict[tuple[int, 
 
 
 def main() -> None:
-    engine_json, docs, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    medians, results = measure(rounds)
+    bench, docs, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    medians, results = measure(bench, rounds)
     write_section(os.path.join(docs, "performance.md"), BEGIN, END,
-                  section(medians, results, native(engine_json), rounds))
+                  section(medians, results, rounds))
 
 
 if __name__ == "__main__":
