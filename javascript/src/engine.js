@@ -169,25 +169,29 @@ export function bind(wasm) {
   function decrypt(recipientPrivateKey, senderPublicKey, sealed) {
     const recipient = keyOf(recipientPrivateKey, 'recipientPrivateKey', invalidSize);
     const sender = keyOf(senderPublicKey, 'senderPublicKey', invalidSize);
-    const input = bytesOf(sealed, 'sealed');
     const isText = typeof sealed === 'string';
-    // A text holds at most half its length in bytes.
-    const capacity = isText ? input.bytes.length >> 1 : input.bytes.length;
+    if (!isText && !(sealed instanceof Uint8Array)) {
+      throw new TypeError('sealed must be a string or a Uint8Array');
+    }
+    // A text is written straight into the module's memory, one byte a
+    // character: one that takes more is not a digit, nor is the text then.
+    const textLength = isText ? sealed.length : 0;
+    const capacity = isText ? textLength >> 1 : sealed.length;
     return withScratch(
-      [4, ...keyAreas(recipient, false), ...keyAreas(sender, true), isText ? input.bytes.length : 0,
-        capacity, Math.max(0, capacity - SEAL_OVERHEAD)],
+      [4, ...keyAreas(recipient, false), ...keyAreas(sender, true), textLength, capacity,
+        Math.max(0, capacity - SEAL_OVERHEAD)],
       ([lengthAt, recipientAt, recipientTextAt, senderAt, senderTextAt, textAt, sealedAt,
         plaintextAt]) => {
         putPrivateKey(recipient, 'recipientPrivateKey', recipientAt, recipientTextAt);
         putPublicKey(sender, 'senderPublicKey', senderAt, senderTextAt, lengthAt);
-        let sealedLength = input.bytes.length;
+        let sealedLength = sealed.length;
         if (isText) {
-          memory().set(input.bytes, textAt);
-          check(wasm.qv_sealed_from_text(sealedAt, capacity, lengthAt, textAt, input.bytes.length),
-            'sealed');
+          const { read } = encoder.encodeInto(sealed, memory().subarray(textAt, textAt + textLength));
+          if (read !== textLength) throw failure(Status.INVALID_HEX, 'sealed');
+          check(wasm.qv_sealed_from_text(sealedAt, capacity, lengthAt, textAt, textLength), 'sealed');
           sealedLength = word(lengthAt);
         } else {
-          memory().set(input.bytes, sealedAt);
+          memory().set(sealed, sealedAt);
         }
         check(wasm.qv_open(plaintextAt, Math.max(0, sealedLength - SEAL_OVERHEAD), lengthAt,
           recipientAt, senderAt, sealedAt, sealedLength));

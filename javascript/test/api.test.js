@@ -69,7 +69,7 @@ test('a sealed message is read from the program\'s line, bare digits or bytes', 
   for (const sealed of [line, `${line}\n`, `${line}\r\n`, digits, digits.toUpperCase(), bytes(digits)]) {
     assert.equal(decryptText(bob.privateKey, alice.publicKey, sealed), 'see you at noon');
   }
-  for (const sealed of [`${line}\n\n`, `Ciphertext:${digits}`, `${line.slice(0, -1)}`, `${line}zz`]) {
+  for (const sealed of [`${line}\n\n`, `Ciphertext:${digits}`, `${line.slice(0, -1)}`, `${line}zz`, `\u00e9${digits}`]) {
     assert.throws(() => decrypt(bob.privateKey, alice.publicKey, sealed), failsWith(Status.INVALID_HEX, 'sealed'));
   }
 });
