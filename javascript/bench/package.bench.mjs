@@ -8,15 +8,13 @@
 // every CPU free for Chromium's processes.
 //   node package.bench.mjs calls ROUNDS CALLS_JSON
 //   node package.bench.mjs page NATIVE_JSON CALLS_JSON PAGE_DIR DOCS_DIR
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { cpus, tmpdir } from 'node:os';
+import { readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { cpus } from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { gzipSync } from 'node:zlib';
-import puppeteer from 'puppeteer-core';
 import { decrypt, encrypt, generateKeyPair } from '../index.js';
+import { launchChromium, serve } from '../test/browser.js';
 
 const [mode, ...args] = process.argv.slice(2);
 const SIZES = [64, 65536, 1 << 20];
@@ -158,29 +156,17 @@ async function writeSection(nativeJson, callsJson, pageDir, docsDir) {
 
   // The page: from the start of its navigation to the mark it sets when it
   // can seal, each load with an empty cache, in one headless Chromium.
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
-  const server = createServer((request, response) => {
-    const file = path.join(pageDir, new URL(request.url, 'http://x').pathname.replace(/\/$/, '/index.html'));
-    response.writeHead(200, { 'content-type': types[path.extname(file)] });
-    response.end(readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.QUORVALINE_CHROMIUM ?? execFileSync('sh', ['-c', 'command -v chromium'],
-      { encoding: 'utf8' }).trim(),
-    headless: true, userDataDir: mkdtempSync(path.join(tmpdir(), 'quorvaline-chromium-')),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
-  });
+  const { server, origin } = await serve(pageDir);
+  const browser = await launchChromium();
   const readyTimes = [];
   for (let load = 0; load < 21; load++) {
     const tab = await browser.newPage();
     await tab.setCacheEnabled(false);
-    await tab.goto(`http://127.0.0.1:${server.address().port}/`);
+    await tab.goto(`${origin}/`);
     await tab.waitForSelector('html[data-ready]');
     readyTimes.push(await tab.evaluate(() => performance.getEntriesByName('quorvaline-ready')[0].startTime));
     await tab.close();
-}
+  }
   const chromiumVersion = await browser.version();
   await browser.close();
   server.close();

@@ -107,6 +107,7 @@ export function bind(wasm) {
   function putPrivateKey(key, argument, at, textAt) {
     if (key.bytes) return memory().set(key.bytes, at);
     memory().set(key.text, textAt);
+    key.text.fill(0);  // the UTF-8 copy keyOf made
     check(wasm.qv_private_key_from_text(at, textAt, key.text.length), argument);
   }
 

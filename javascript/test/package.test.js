@@ -19,7 +19,7 @@ test('npm pack makes a tarball that a project installs offline, type-checks and 
   const tarball = path.join(dir, `quorvaline-${version}.tgz`);
   npm(['pack', '--pack-destination', dir], packageDir);
   const files = execFileSync('tar', ['-tzf', tarball], { encoding: 'utf8' }).trim().split('\n').sort();
-  assert.deepEqual(files, ['dist/module.js', 'index.d.ts', 'index.js', 'package.json', 'src/engine.js',
+  assert.deepEqual(files, ['README.md', 'dist/module.js', 'index.d.ts', 'index.js', 'package.json', 'src/engine.js',
     'src/wasi.js'].map((file) => `package/${file}`));
 
   const project = path.join(dir, 'project');

@@ -6,23 +6,14 @@
 // nothing. A screenshot of each state goes to the test's output folder.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import puppeteer from 'puppeteer-core';
+import { launchChromium, serve } from './browser.js';
 import { outputDir, programKeyPair, programOpen, programSeal, root } from './support.js';
 
 const zip = process.env.QUORVALINE_PAGE_ZIP ?? path.join(root, 'build-wasm', 'quorvaline-page-1.1.0.zip');
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
-
-/** Chromium: QUORVALINE_CHROMIUM, or chromium on the PATH. */
-function chromium() {
-  if (process.env.QUORVALINE_CHROMIUM) return process.env.QUORVALINE_CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-}
-
 let folder, server, origin, browser, page;
 const requests = [];
 const screenshots = outputDir('page');
@@ -30,24 +21,8 @@ const screenshots = outputDir('page');
 before(async () => {
   folder = mkdtempSync(path.join(tmpdir(), 'quorvaline-page-'));
   execFileSync('/usr/bin/python3', ['-m', 'zipfile', '-e', zip, folder]);
-  server = createServer((request, response) => {
-    const file = path.join(folder, new URL(request.url, 'http://x').pathname.replace(/\/$/, '/index.html'));
-    try {
-      const body = readFileSync(file);
-      response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream' });
-      response.end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  const userDataDir = mkdtempSync(path.join(tmpdir(), 'quorvaline-chromium-'));
-  browser = await puppeteer.launch({
-    executablePath: chromium(), headless: true, userDataDir,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
-  });
+  ({ server, origin } = await serve(folder));
+  browser = await launchChromium();
   await browser.defaultBrowserContext().overridePermissions(origin, ['clipboard-read', 'clipboard-write']);
   page = await browser.newPage();
   page.on('request', (request) => requests.push(request.url()));
