@@ -1,7 +1,7 @@
 // The page: makes key pairs, seals and opens with the quorvaline package,
 // all in the page. Nothing typed leaves it or is kept: there is no request,
 // no storage, and the Content-Security-Policy forbids any connection.
-import { decrypt, encrypt, generateKeyPair, QuorvalineError, version } from './quorvaline/index.js';
+import { decrypt, encrypt, generateKeyPair, publicKeyOf, QuorvalineError, version } from './quorvaline/index.js';
 
 const byId = (id) => document.getElementById(id);
 
@@ -71,20 +71,30 @@ function shown(bytes) {
   return { text, escaped };
 }
 
+// Shows the public key of the private key given, while it reads as one.
+function showPublicKey() {
+  try {
+    byId('public-key').value = publicKeyOf(byId('private-key').value.trim());
+    byId('public-result').hidden = false;
+  } catch (failure) {
+    if (!(failure instanceof QuorvalineError)) throw failure;
+    byId('public-result').hidden = true;
+  }
+}
+byId('private-key').addEventListener('input', showPublicKey);
+
 byId('keygen-run').addEventListener('click', () => {
-  const pair = generateKeyPair();
-  byId('keygen-private').value = pair.privateKey;
-  byId('keygen-public').value = pair.publicKey;
-  byId('keygen-result').hidden = false;
+  byId('private-key').value = generateKeyPair().privateKey;
+  showPublicKey();
 });
 
 byId('seal-run').addEventListener('click', () => runSection('seal', () => {
-  byId('seal-output').value = encrypt(byId('seal-private').value.trim(), byId('seal-public').value.trim(),
+  byId('seal-output').value = encrypt(byId('private-key').value.trim(), byId('seal-public').value.trim(),
     byId('seal-message').value);
 }));
 
 byId('open-run').addEventListener('click', () => runSection('open', () => {
-  const plaintext = decrypt(byId('open-private').value.trim(), byId('open-public').value.trim(),
+  const plaintext = decrypt(byId('private-key').value.trim(), byId('open-public').value.trim(),
     byId('open-sealed').value.trim());
   const { text, escaped } = shown(plaintext);
   plaintext.fill(0);

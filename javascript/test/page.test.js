@@ -41,7 +41,10 @@ const value = (id) => page.$eval(`#${id}`, (field) => field.value);
 const text = (id) => page.$eval(`#${id}`, (field) => (field.hidden ? null : field.textContent));
 async function fill(fields) {
   for (const [id, content] of Object.entries(fields)) {
-    await page.$eval(`#${id}`, (field, given) => { field.value = given; }, content);
+    await page.$eval(`#${id}`, (field, given) => {
+      field.value = given;
+      field.dispatchEvent(new Event('input'));
+    }, content);
   }
 }
 
@@ -67,11 +70,12 @@ test('the page loads only its own files and is ready', async () => {
 
 test('a key pair made in the page seals to the program\'s key, and the program opens it', async () => {
   await page.click('#keygen-run');
-  mine = { privateKey: await value('keygen-private'), publicKey: await value('keygen-public') };
+  mine = { privateKey: await value('private-key'), publicKey: await value('public-key') };
   assert.match(mine.privateKey, /^[0-9a-f]{64}$/);
+  assert.match(mine.publicKey, /^[0-9a-f]{64}$/);
   await shoot('2-key-pair');
   const message = 'from the page: Grüße 👋\nsecond line';
-  await fill({ 'seal-private': mine.privateKey, 'seal-public': `${bob.publicKey}\n`, 'seal-message': message });
+  await fill({ 'seal-public': `${bob.publicKey}\n`, 'seal-message': message });
   await page.click('#seal-run');
   const line = await value('seal-output');
   await shoot('3-sealed');
@@ -83,8 +87,9 @@ test('a key pair made in the page seals to the program\'s key, and the program o
 
 test('what the program seals opens in the page, its controls escaped as at a terminal', async () => {
   const sealed = programSeal(bob.file, mine.publicKey, 'see you at noon\x1b[31m \u202eok');
-  await fill({ 'open-private': `Generated KeyPair:\nPrivate Key: ${mine.privateKey}\nPublic Key:  ${mine.publicKey}\n`,
+  await fill({ 'private-key': `Generated KeyPair:\nPrivate Key: ${mine.privateKey}\nPublic Key:  ${mine.publicKey}\n`,
     'open-public': bob.publicKey, 'open-sealed': sealed.stdout.toString() });
+  assert.equal(await value('public-key'), mine.publicKey);
   await page.click('#open-run');
   assert.equal(await value('open-output'), 'see you at noon\\x1b[31m \\xe2\\x80\\xaeok');
   assert.notEqual(await text('open-note'), null);
@@ -99,6 +104,7 @@ test('a wrong key, a tampered message and a bad key text show their errors', asy
     ['open', { 'open-public': mine.publicKey, 'open-sealed': line }, `Not opened: ${authentication()}.`, '5-wrong-key'],
     ['open', { 'open-public': bob.publicKey, 'open-sealed': tampered }, `Not opened: ${authentication()}.`, '6-tampered'],
     ['seal', { 'seal-public': bob.publicKey.slice(2) }, 'Not sealed. The recipient\'s public key: a key or a nonce of the wrong size.', '7-bad-key'],
+    ['seal', { 'private-key': `${mine.privateKey}x`, 'seal-public': bob.publicKey }, 'Not sealed. Your private key: invalid hexadecimal text.', '8-bad-private-key'],
   ];
   for (const [section, fields, error, name] of cases) {
     await fill(fields);
