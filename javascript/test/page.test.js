@@ -13,7 +13,7 @@ import { after, before, test } from 'node:test';
 import { launchChromium, serve } from './browser.js';
 import { outputDir, programKeyPair, programOpen, programSeal, root } from './support.js';
 
-const zip = process.env.QUORVALINE_PAGE_ZIP ?? path.join(root, 'build-wasm', 'quorvaline-page-1.1.0.zip');
+const zip = path.resolve(process.env.QUORVALINE_PAGE_ZIP ?? path.join(root, 'build-wasm', 'quorvaline-page-1.1.0.zip'));
 let folder, server, origin, browser, page;
 const requests = [];
 const screenshots = outputDir('page');

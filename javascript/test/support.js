@@ -12,7 +12,7 @@ import { instantiate } from '../src/wasi.js';
 export { moduleBytes };
 export const packageDir = fileURLToPath(new URL('..', import.meta.url));
 export const root = path.dirname(packageDir.replace(/\/$/, ''));
-export const program = process.env.QUORVALINE_PROGRAM ?? path.join(root, 'build', 'quorvaline');
+export const program = path.resolve(process.env.QUORVALINE_PROGRAM ?? path.join(root, 'build', 'quorvaline'));
 export const vectors = JSON.parse(readFileSync(path.join(root, 'testdata', 'vectors.json'), 'utf8'));
 
 export const bytes = (hex) => new Uint8Array(Buffer.from(hex, 'hex'));
@@ -21,7 +21,7 @@ export const hex = (data) => Buffer.from(data).toString('hex');
 /** A folder for what a test writes: under QUORVALINE_TEST_OUTPUT, or a new temporary one. */
 export function outputDir(name) {
   const base = process.env.QUORVALINE_TEST_OUTPUT ?? mkdtempSync(path.join(tmpdir(), 'quorvaline-'));
-  const dir = path.join(base, name);
+  const dir = path.resolve(base, name);
   mkdirSync(dir, { recursive: true });
   return dir;
 }
