@@ -197,6 +197,9 @@ async function writeSection(nativeJson, callsJson, pageDir, docsDir) {
         + `${r[`${op} ÷ native-hex floor`].toFixed(3)} | ${ms(native[`${op} ${size}`] / 1000)} |`);
     }
 }
+  lines.push('', 'The stricter floor is faster from 64 KiB on: most of the difference is the text, which the '
+    + 'package reads and writes through the engine\'s own hexadecimal codec, compiled to WebAssembly with the rest '
+    + '(it frames a sealed text twice, once to count its digits), where Node.js\'s codec is native code.');
   lines.push('', '| what | size | gzipped |', '|---|---|---|',
     `| quorvaline.wasm | ${kib(wasmBytes)} | ${kib(gzipSync(readFileSync(path.join(packageDir, '..', 'build-wasm', 'quorvaline.wasm')), { level: 9 }).length)} |`,
     `| module and loader, as the package ships them (the module embedded as base64) (≤ 100 KiB gzipped) | ${kib(raw(loader))} | ${kib(gzipped(loader))} ${verdict(gzipped(loader) <= 100 * 1024)} |`,
