@@ -115,8 +115,9 @@ test('a wrong key, a tampered message and a bad key text show their errors', asy
   }
 });
 
-test('nothing typed left the page or stayed in it', async () => {
+test('nothing typed left the page or stayed in it, and the page may connect nowhere', async () => {
   assert.deepEqual(requests, []);
   assert.deepEqual(await page.evaluate(async () => [localStorage.length, sessionStorage.length, document.cookie,
     (await indexedDB.databases()).length]), [0, 0, '', 0]);
+  assert.equal(await page.evaluate(() => fetch('/index.html').then(() => 'sent', () => 'refused')), 'refused');
 });
