@@ -3,7 +3,8 @@
 // opens it; what the program seals opens in the page, escaped as the program
 // escapes it at a terminal; a wrong key, a tampered text and a bad key text
 // show their errors; the page asks for nothing but its own files, may
-// connect nowhere and keeps nothing. A screenshot of each state goes to the test's output folder.
+// connect nowhere and keeps nothing. A screenshot of each state goes to the
+// test's output folder.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
