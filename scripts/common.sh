@@ -154,3 +154,21 @@ build_sodium() {
   echo "$*" >"$stamp"
   echo "$dir/install"
 }
+
+# Runs libsodium's own test suite once on the build in the folder $1, as
+# build_sodium made it, with the make arguments after $1 (a LOG_COMPILER for
+# a target whose programs this machine does not run itself); prints how many
+# of its tests passed, or 0 when they passed before on this build.
+check_sodium() {
+  local dir="$1"
+  shift
+  local stamp="$dir/install/checked"
+  if [ -f "$stamp" ]; then
+    echo 0
+    return 0
+  fi
+  make -C "$dir/src" -j "$JOBS" check "$@" >"$dir/check.log" 2>&1 ||
+    { grep -E '^(FAIL|ERROR):' "$dir/check.log" >&2; tail -n 30 "$dir/check.log" >&2; return 1; }
+  touch "$stamp"
+  sed -n 's/^# PASS: *//p' "$dir/check.log"
+}
