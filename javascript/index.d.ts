@@ -47,8 +47,8 @@ export function encrypt(senderPrivateKey: PrivateKey, recipientPublicKey: Public
  * Opens `sealed` and gives its plaintext: only for an unaltered message
  * sealed to the holder of `recipientPrivateKey` by the holder of the
  * private key of `senderPublicKey`. `sealed` is the line encrypt writes
- * (with or without "Ciphertext: ", and one trailing newline), its bare
- * digits, or the sealed message's bytes.
+ * (with or without "Ciphertext: ", and one trailing newline, wrapped over
+ * lines or not), its bare digits, or the sealed message's bytes.
  */
 export function decrypt(recipientPrivateKey: PrivateKey, senderPublicKey: PublicKey,
                         sealed: string | Uint8Array): Uint8Array;

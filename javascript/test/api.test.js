@@ -26,8 +26,9 @@ test('a key pair is two lower-case key texts, and its public key is its private 
 
 test('a private key is read from its text, keygen\'s output or its bytes', () => {
   const text = alice.privateKey;
-  for (const key of [text, text.toUpperCase(), `${text}\n`, `${text}\r\n`, keygenText(alice),
-    keygenText(alice).replaceAll('\n', '\r\n'), bytes(text), Buffer.from(text, 'hex')]) {
+  for (const key of [text, text.toUpperCase(), `${text}\n`, `${text}\r\n`, `${text} \t\n\n`,
+    keygenText(alice), keygenText(alice).replaceAll('\n', '\r\n'), `${keygenText(alice)}\n`,
+    bytes(text), Buffer.from(text, 'hex')]) {
     assert.equal(publicKeyOf(key), alice.publicKey, JSON.stringify(key));
   }
 });
@@ -37,7 +38,7 @@ test('a private key that does not read fails with its status, naming it', () => 
   const cases = [
     [text.slice(1), Status.INVALID_HEX], [`${text.slice(2)}zz`, Status.INVALID_HEX],
     [`0x${text.slice(2)}`, Status.INVALID_HEX], [` ${text}`, Status.INVALID_HEX],
-    [`${text}\n\n`, Status.INVALID_HEX], [text.slice(2), Status.INVALID_SIZE],
+    [`${text}\nmore`, Status.INVALID_HEX], [text.slice(2), Status.INVALID_SIZE],
     [`${text}00`, Status.INVALID_SIZE], ['', Status.INVALID_SIZE],
     [bytes(text).subarray(1), Status.INVALID_SIZE], [new Uint8Array(33), Status.INVALID_SIZE],
   ];
@@ -66,10 +67,11 @@ test('a sealed message is read from the program\'s line, bare digits or bytes', 
   const line = encrypt(alice.privateKey, bob.publicKey, 'see you at noon');
   assert.match(line, /^Ciphertext: [0-9a-f]{174}$/);
   const digits = line.slice('Ciphertext: '.length);
-  for (const sealed of [line, `${line}\n`, `${line}\r\n`, digits, digits.toUpperCase(), bytes(digits)]) {
+  const wrapped = `${line.slice(0, 60)}\n${line.slice(60, 120)}\r\n ${line.slice(120)}\n\n`;
+  for (const sealed of [line, `${line}\n`, `${line}\r\n`, wrapped, digits, digits.toUpperCase(), bytes(digits)]) {
     assert.equal(decryptText(bob.privateKey, alice.publicKey, sealed), 'see you at noon');
   }
-  for (const sealed of [`${line}\n\n`, `Ciphertext:${digits}`, `${line.slice(0, -1)}`, `${line}zz`, `\u00e9${digits}`]) {
+  for (const sealed of [`${line}\n0`, `Ciphertext:${digits}`, `${line.slice(0, -1)}`, `${line}zz`, `\u00e9${digits}`]) {
     assert.throws(() => decrypt(bob.privateKey, alice.publicKey, sealed), failsWith(Status.INVALID_HEX, 'sealed'));
   }
 });
