@@ -226,3 +226,20 @@ def children_of(pid):
             except OSError:
                 pass
     return found
+
+
+def wait_until_stopped(pids, timeout=10):
+    """Whether each of `pids` is stopped within `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        states = []
+        for pid in pids:
+            try:
+                with open(f"/proc/{pid}/stat") as stat:
+                    states.append(stat.read().rsplit(")", 1)[1].split()[0])
+            except OSError:
+                states.append("gone")
+        if pids and all(state == "T" for state in states):
+            return True
+        time.sleep(0.02)
+    return False
