@@ -45,7 +45,7 @@ enum qv_status {
   QV_ERR_OUTPUT_TOO_LONG = -7,      /* never returned: kept so that no value is reused */
   QV_ERR_BUFFER_TOO_SMALL = -8,     /* an output buffer's capacity is too small */
   QV_ERR_OUT_OF_MEMORY = -9,        /* never returned since 1.1: nothing allocates */
-  QV_ERR_INVALID_ARGUMENT = -10     /* a required pointer is NULL, or outputs share bytes */
+  QV_ERR_INVALID_ARGUMENT = -10     /* a required pointer is NULL, or outputs overlap what they may not */
 };
 
 /* A new key pair, its private key drawn from the secure random source. The
