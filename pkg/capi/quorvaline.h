@@ -45,7 +45,7 @@ enum qv_status {
   QV_ERR_OUTPUT_TOO_LONG = -7,      /* never returned: kept so that no value is reused */
   QV_ERR_BUFFER_TOO_SMALL = -8,     /* an output buffer's capacity is too small */
   QV_ERR_OUT_OF_MEMORY = -9,        /* never returned since 1.1: nothing allocates */
-  QV_ERR_INVALID_ARGUMENT = -10     /* a required pointer is NULL, or outputs overlap what they may not */
+  QV_ERR_INVALID_ARGUMENT = -10     /* a required pointer is NULL, or an overlap not allowed */
 };
 
 /* A new key pair, its private key drawn from the secure random source. The
@@ -69,9 +69,9 @@ int qv_seal(uint8_t *sealed, size_t sealed_capacity, size_t *sealed_len,
 /* Opens sealed_len bytes at sealed (which may be NULL when sealed_len is 0,
  * and then gives QV_ERR_MESSAGE_TOO_SHORT) into plaintext, whose capacity
  * must be at least sealed_len - QV_SEAL_OVERHEAD (plaintext may be NULL when
- * sealed_len is at most QV_SEAL_OVERHEAD); sets *plaintext_len. Succeeds only for an unaltered message sealed to the
- * holder of recipient_private by the holder of the private key of
- * sender_public. plaintext may overlap sealed in any way, the same address
+ * sealed_len is at most QV_SEAL_OVERHEAD); sets *plaintext_len. Succeeds
+ * only for an unaltered message sealed to the holder of recipient_private by
+ * the holder of the private key of sender_public. plaintext may overlap sealed in any way, the same address
  * included: at sealed + 56 the message opens in place. On a failure other
  * than a capacity too small, the plaintext_len bytes the plaintext would
  * take are zeroed, so sealed bytes that lay in them are gone. */
