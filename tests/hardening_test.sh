@@ -50,12 +50,15 @@ for command in "${compiles[@]}"; do
     failures=$((failures + 1))
   fi
   if grep -Eq -- ' -O([1-3sz]|fast)( |")' <<<"$command"; then
-    fortify="$(grep -Eo -- ' -D_FORTIFY_SOURCE=[0-9]+' <<<"$command" | tail -n 1 | sed 's/.*=//' || true)"
+    fortify="$(grep -Eo -- ' -D_FORTIFY_SOURCE=[0-9]+' <<<"$command" | tail -n 1 || true)"
+    fortify="${fortify#*=}"
     if [ -z "$fortify" ] || [ "$fortify" -lt 2 ]; then
       echo "FAIL: $file: optimised without _FORTIFY_SOURCE at 2 or 3"
       failures=$((failures + 1))
     fi
   fi
 done
-[ "$failures" -eq 0 ] && echo "hardening: $program is a PIE with BIND_NOW, RELRO, a stack protector and no executable stack; ${#compiles[@]} files compiled with _FORTIFY_SOURCE and stack clash protection ($clash for this target)"
+[ "$failures" -eq 0 ] && echo "hardening: $program is a PIE with BIND_NOW, RELRO, a stack protector" \
+  "and no executable stack; ${#compiles[@]} files compiled with _FORTIFY_SOURCE, and with stack" \
+  "clash protection: $clash for this target"
 exit $((failures > 0))

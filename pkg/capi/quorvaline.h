@@ -71,10 +71,11 @@ int qv_seal(uint8_t *sealed, size_t sealed_capacity, size_t *sealed_len,
  * must be at least sealed_len - QV_SEAL_OVERHEAD (plaintext may be NULL when
  * sealed_len is at most QV_SEAL_OVERHEAD); sets *plaintext_len. Succeeds
  * only for an unaltered message sealed to the holder of recipient_private by
- * the holder of the private key of sender_public. plaintext may overlap sealed in any way, the same address
- * included: at sealed + 56 the message opens in place. On a failure other
- * than a capacity too small, the plaintext_len bytes the plaintext would
- * take are zeroed, so sealed bytes that lay in them are gone. */
+ * the holder of the private key of sender_public. plaintext may overlap
+ * sealed in any way, the same address included: at sealed + 56 the message
+ * opens in place. On a failure other than a capacity too small, the
+ * plaintext_len bytes the plaintext would take are zeroed, so sealed bytes
+ * that lay in them are gone. */
 int qv_open(uint8_t *plaintext, size_t plaintext_capacity, size_t *plaintext_len,
             const uint8_t recipient_private[32], const uint8_t sender_public[32],
             const uint8_t *sealed, size_t sealed_len);
