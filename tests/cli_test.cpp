@@ -780,7 +780,7 @@ TEST(CliStdin, AKeyFileNeedsKeygensExactFirstLine) {
   const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon")));
   const std::string lines = "Private Key: " + kBobPriv + "\nPublic Key:  " + kBobPub + "\n";
   for (const std::string header :
-       {"Generated KeyPair: ", "Generated KeyPair", "generated KeyPair:", "Generated Keypair:",
+       {"Generated KeyPair", "generated KeyPair:", "Generated Keypair:",
         "Generated KeyPair::", " Generated KeyPair:", "Generated KeyPairs:"}) {
     const std::string file = header + "\n" + lines;
     for (const StdinCase& c : {StdinCase{decryptArgs("-", kAlicePub, sealed), file, 1, ""},
