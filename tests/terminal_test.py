@@ -204,6 +204,23 @@ for fd in (master, slave, err_fd, report_fd):
     os.close(fd)
 
 
+# A job in the background that cannot be stopped to wait for the foreground
+# (SIGTTOU ignored) asks for nothing and changes nothing: it fails.
+for args in (ENCRYPT_TYPED_KEY, ["decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub", ALICE_PUB,
+                                 "-ciphertext", "-"]):
+    master, slave, program, err_fd, report_fd, before = start_foreground_job(
+        PROGRAM, args, foreground=False)
+    ended = read_until(report_fd, b"\n")
+    expect(ended == b"ended 1\n", f"{args[0]} in the background: {ended!r}")
+    err = drain(err_fd)
+    expect(err == b"Error reading standard input: the terminal is another job's: run the command "
+           b"in the foreground\n", f"{args[0]} in the background: {err!r}")
+    expect(drain(master) == b"", f"{args[0]} in the background wrote on the terminal")
+    expect(termios.tcgetattr(slave) == before, f"{args[0]} in the background changed the terminal")
+    for fd in (master, slave, err_fd, report_fd):
+        os.close(fd)
+
+
 def in_shell(commands):
     """Runs `commands` (each a callable taking the master side and the
     shell) in an interactive bash on a terminal, then exits the shell."""
@@ -254,11 +271,16 @@ in_shell([typing_after_fg("started with & and fg", command + b" &\n", None)])
 # A message typed at a terminal: a prompt, echo on, to the end of input; after
 # a hidden key when both come from the terminal; the line it ends on is ended
 # before the result.
-for key, steps, message in [
-        (ALICE_PRIV, [(MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n"),
+for key, steps, message, shown in [
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n",
+         MESSAGE_PROMPT + b"typed\r\nmessage\r\n"),
         ("-", [(SENDER_PROMPT, ALICE_PRIV.encode() + b"\n"),
-               (MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n"),
-        (ALICE_PRIV, [(MESSAGE_PROMPT, b"no line break\x04\x04")], b"no line break")]:
+               (MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n",
+         SENDER_PROMPT + b"\r\n" + MESSAGE_PROMPT + b"typed\r\nmessage\r\n"),
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"no line break\x04\x04")], b"no line break",
+         MESSAGE_PROMPT + b"no line break\r\n"),
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"\n\x04")], b"\n", MESSAGE_PROMPT + b"\r\n"),
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"x\x04\x04")], b"x", MESSAGE_PROMPT + b"x\r\n")]:
     run = TerminalRun(PROGRAM, ["encrypt", "-sender-priv", key, "-recipient-pub", BOB_PUB, "-msg", "-"])
     for wanted, typed in steps:
         waiting = run.wait_for(wanted)
@@ -267,7 +289,7 @@ for key, steps, message in [
     expect(status == 0 and out.startswith(b"Ciphertext: "), f"a typed message: {status} {err!r}")
     expect(err == b"", f"a typed message: standard error {err!r}")
     expect(echo_is_on(waiting), "echo was off while the message was typed")
-    expect(run.shown.endswith(b"\r\n"), f"the typed message's line was not ended: {run.shown!r}")
+    expect(run.shown == shown, f"a typed message: the terminal showed {run.shown!r}")
     expect(ALICE_PRIV.encode() not in run.shown, "the typed key was shown")
     expect(run.after == run.before, "the terminal was not put back after a typed message")
     opened = opened_by_bob(out)
