@@ -124,13 +124,17 @@ for number in ENDING:
 # A signal ignored from the start (nohup) stays ignored at the prompt, and a
 # closed pipe's SIGPIPE, which the program ignores, leaves the prompt too; a
 # SIGCONT with no stop before it writes no second prompt.
+# Signals whose default is to do nothing (a window resized, a child ended)
+# leave the terminal as the prompt set it.
 for number, ignored in [(signal.SIGHUP, (signal.SIGHUP,)), (signal.SIGPIPE, ()),
-                        (signal.SIGCONT, ())]:
+                        (signal.SIGCONT, ()), (signal.SIGWINCH, ()), (signal.SIGCHLD, ()),
+                        (signal.SIGURG, ())]:
     run = TerminalRun(PROGRAM, ENCRYPT_TYPED_KEY, ignored=ignored)
     run.wait_for(SENDER_PROMPT)
     run.child.send_signal(number)
     time.sleep(0.1)
-    run.wait_for(b"")
+    waiting = run.wait_for(b"")
+    expect(not echo_is_on(waiting), f"{number.name}: echo came on at the prompt")
     run.type(ALICE_PRIV.encode() + b"\n")
     status, out, err = run.finish()
     expect(status == 0 and out.startswith(b"Ciphertext: "),
