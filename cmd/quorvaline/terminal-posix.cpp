@@ -57,10 +57,10 @@ struct Terminal {
 
 Terminal theTerminal() {
   static const Terminal terminal = [] {
-    // Standard input is the controlling terminal when it belongs to the
-    // process's own session.
-    const pid_t session = tcgetsid(STDIN_FILENO);
-    if (session != -1 && session == getsid(0)) {
+    // Standard input is the controlling terminal when the system tells its
+    // foreground process group, which it tells the terminal's own session
+    // alone.
+    if (tcgetpgrp(STDIN_FILENO) != -1) {
       const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
       if (tty >= 0) return Terminal{tty, tty};
     }
