@@ -1,5 +1,6 @@
 #include "hex.hpp"
 
+#include "hex_codec.hpp"
 #include "secret.hpp"
 
 // Key texts are secrets, so the codec works on every digit with arithmetic
@@ -30,13 +31,42 @@ bool IsHexDigit(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+void EncodeScalar(const std::uint8_t* bytes, std::size_t size, char* out) {
+  for (std::size_t i = 0; i < size; ++i) {
+    *out++ = EncodeNibble(bytes[i] >> 4);
+    *out++ = EncodeNibble(bytes[i] & 0x0f);
+  }
+}
+
+std::uint8_t DecodeScalar(const char* digits, std::size_t size, std::uint8_t* out) {
+  std::uint8_t valid = 0xff;
+  for (std::size_t i = 0; i < size; ++i) {
+    std::uint8_t high, low;
+    valid &= DecodeNibble(static_cast<unsigned char>(digits[2 * i]), high);
+    valid &= DecodeNibble(static_cast<unsigned char>(digits[2 * i + 1]), low);
+    out[i] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  return valid;
+}
+
+const internal::HexCodec* active = nullptr;
+
 }  // namespace
 
-void HexEncodeTo(std::span<const std::uint8_t> bytes, char* out) {
-  for (std::uint8_t byte : bytes) {
-    *out++ = EncodeNibble(byte >> 4);
-    *out++ = EncodeNibble(byte & 0x0f);
+const internal::HexCodec internal::kScalarHexCodec{"scalar", EncodeScalar, DecodeScalar};
+
+const internal::HexCodec& internal::ActiveHexCodec() {
+  if (active == nullptr) {
+    const auto vector = VectorHexCodecs();
+    active = vector.empty() ? &kScalarHexCodec : vector.front();
   }
+  return *active;
+}
+
+void internal::UseHexCodec(const HexCodec& codec) { active = &codec; }
+
+void HexEncodeTo(std::span<const std::uint8_t> bytes, char* out) {
+  internal::ActiveHexCodec().encode(bytes.data(), bytes.size(), out);
 }
 
 std::string HexEncode(std::span<const std::uint8_t> bytes) {
@@ -46,14 +76,7 @@ std::string HexEncode(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint8_t internal::HexDecodeDigits(std::string_view digits, std::span<std::uint8_t> out) {
-  std::uint8_t valid = 0xff;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    std::uint8_t high, low;
-    valid &= DecodeNibble(static_cast<unsigned char>(digits[2 * i]), high);
-    valid &= DecodeNibble(static_cast<unsigned char>(digits[2 * i + 1]), low);
-    out[i] = static_cast<std::uint8_t>(high << 4 | low);
-  }
-  return valid;
+  return ActiveHexCodec().decode(digits.data(), out.size(), out.data());
 }
 
 std::expected<std::vector<std::uint8_t>, ErrorCode> HexDecode(std::string_view text) {
