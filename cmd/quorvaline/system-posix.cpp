@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "system.hpp"
 
@@ -54,7 +55,31 @@ int writeAll(Stream stream, std::string_view text) {
   return 0;
 }
 
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+// The region's first large page stays in small pages, so that a short
+// message costs what it did; from there on, where the kernel gives large
+// pages to those who ask, each page fault backs 2 MiB at once rather than
+// 4 KiB. The mapping is cut to a large page's alignment for that.
+void* reserveLargeRegion(std::size_t capacity) {
+  void* mapped = mmap(nullptr, capacity + kLargePage, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  const std::size_t tail = start + kLargePage - aligned;
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + capacity), tail);
+  madvise(reinterpret_cast<void*>(aligned + kLargePage), capacity - kLargePage, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+}  // namespace
+
 void* reserveRegion(std::size_t capacity) {
+  if (capacity >= 2 * kLargePage) return reserveLargeRegion(capacity);
   // Pages that are never written are never backed by memory.
   void* mapped = mmap(nullptr, std::max(capacity, std::size_t{1}), PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
