@@ -131,7 +131,8 @@ TEST(Cli, BadInputsGiveOneLineInTheOrderOfTheChecks) {
       {encrypt(digits63, digits62), 1, "",
        "Invalid sender private key: odd number of hex digits (63)\n"},
       {encrypt(kAlicePriv, digits62), 1, "",
-       "Invalid recipient public key: public key must be 64 hexadecimal digits (32 bytes), got 62\n"},
+       "Invalid recipient public key: public key must be 64 hexadecimal digits (32 bytes), got "
+       "62\n"},
       {encrypt(kAlicePriv, digits63), 1, "",
        "Invalid recipient public key: odd number of hex digits (63)\n"},
       {encrypt(kAlicePriv, "g" + digits62), 1, "",
@@ -141,7 +142,8 @@ TEST(Cli, BadInputsGiveOneLineInTheOrderOfTheChecks) {
       {encrypt(kAlicePriv, kZeros), 1, "",
        "Encryption failed: ecdh ss1 failed: " + kAllZero + "\n"},
       {decrypt(digits62, "x", "x"), 1, "",
-       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got 62\n"},
+       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got "
+       "62\n"},
       {decrypt(kBobPriv, "0x" + kAlicePub, "x"), 1, "",
        "Invalid sender public key: invalid hex character 'x' at position 2\n"},
       {decrypt(kBobPriv, kAlicePub, "abc"), 1, "",
@@ -248,17 +250,17 @@ TEST(Cli, PlaintextBytesAreWrittenExactlyIncludingNul) {
 // decrypt writes "Plaintext: ", the bytes and a newline; the documented
 // recipe gives the bytes alone, trailing newlines and NUL bytes included.
 TEST(Cli, TheDocumentedRecipeGivesThePlaintextBytesAlone) {
-  for (const std::string& message : {std::string("x"), std::string("two\nlines\n\n"),
-                                    std::string("\0nul\r\n", 6)}) {
+  for (const std::string& message :
+       {std::string("x"), std::string("two\nlines\n\n"), std::string("\0nul\r\n", 6)}) {
     const auto sealed =
         engine::Engine{}
             .Encrypt(privateKeyOf(kAlicePriv), publicKeyOf(kBobPub), bytesOfText(message))
             .value();
     const ProcessResult opened = runProcess(
-        "/bin/sh",
-        {"-c", "\"$0\" decrypt -recipient-priv \"$1\" -sender-pub \"$2\" -ciphertext \"$3\" | "
-               "tail -c +12 | head -c -1",
-         QUORVALINE_BINARY, kBobPriv, kAlicePub, engine::HexEncode(sealed)});
+        "/bin/sh", {"-c",
+                    "\"$0\" decrypt -recipient-priv \"$1\" -sender-pub \"$2\" -ciphertext \"$3\" | "
+                    "tail -c +12 | head -c -1",
+                    QUORVALINE_BINARY, kBobPriv, kAlicePub, engine::HexEncode(sealed)});
     EXPECT_EQ(opened.status, 0) << opened.err;
     EXPECT_EQ(opened.out, message);
   }
@@ -318,12 +320,14 @@ TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
       {encryptArgs("-", kBobPub), std::string((64 << 20) + 1, '0'), 1,
        "Error reading standard input: input is larger than 64 MiB\n"},
       {encryptArgs("-", kBobPub), std::string(64 << 20, '0'), 1,
-       "Invalid sender private key: private key must be 64 hexadecimal digits (32 bytes), got 67108864\n"},
+       "Invalid sender private key: private key must be 64 hexadecimal digits (32 bytes), got "
+       "67108864\n"},
       // Read when the value is decoded: the sender's key comes first.
       {encryptArgs("-", "-"), kAlicePriv, 1,
        "Invalid recipient public key: invalid hex character '-' at position 1\n"},
       {decryptArgs("-", kAlicePub, kZeros), kBobPriv.substr(2), 1,
-       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got 62\n"},
+       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got "
+       "62\n"},
       {decryptArgs(kBobPriv, "-", "-"), "", 1,
        "Invalid sender public key: invalid hex character '-' at position 1\n"},
       {decryptArgs(kBobPriv, kAlicePub, "-"), "abc\n", 1,
@@ -372,7 +376,8 @@ TEST(CliStdin, ReadsKeyFilesAndSealedLinesAsTheToolWritesThem) {
       {both, "Generated KeyPair:\nPrivate Key: " + kBobPriv + "\n", 1, cutShort},
       {both, "Generated KeyPair:\n" + line, 1, cutShort},
       {both, "\n" + sealed, 1,
-       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got 0\n"},
+       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got "
+       "0\n"},
       {both, kAlicePriv + "\n" + sealed, 1, "Decryption failed: " + kAuthFailure + "\n"},
       {both, kBobPriv + "\n" + sealed + "\n\n", 1,
        "Invalid ciphertext hex: invalid hex character '\\n' at position " +
@@ -428,9 +433,8 @@ TEST(CliStdin, KeysAndSealedMessagesFromStandardInputOpen) {
 
 // What a sealed text, as encrypt wrote it, opens to with Bob's key from Alice.
 std::string openedFromAlice(const ProcessResult& encrypted) {
-  const auto plaintext =
-      engine::Engine{}.Decrypt(privateKeyOf(kBobPriv), publicKeyOf(kAlicePub),
-                               bytesOf(sealedFrom(encrypted)));
+  const auto plaintext = engine::Engine{}.Decrypt(privateKeyOf(kBobPriv), publicKeyOf(kAlicePub),
+                                                  bytesOf(sealedFrom(encrypted)));
   EXPECT_TRUE(plaintext.has_value());
   return plaintext ? std::string(plaintext->begin(), plaintext->end()) : "";
 }
@@ -439,8 +443,8 @@ std::string openedFromAlice(const ProcessResult& encrypted) {
 // key's lines when the key comes from there too.
 TEST(CliStdin, MessageFromStandardInputIsSealedByteForByte) {
   const std::string nul("a\0b", 3);
-  const std::string aliceFile = "Generated KeyPair:\nPrivate Key: " + kAlicePriv +
-                                "\nPublic Key:  " + kAlicePub + "\n";
+  const std::string aliceFile =
+      "Generated KeyPair:\nPrivate Key: " + kAlicePriv + "\nPublic Key:  " + kAlicePub + "\n";
   struct Case {
     std::string senderPriv;
     std::string input;
@@ -468,8 +472,7 @@ TEST(CliStdin, MessageFromStandardInputFailsWithOneLine) {
   const StdinCase cases[] = {
       {encryptArgs(kAlicePriv, kBobPub, "-"), "", 1,
        reading + "no message to seal: standard input is empty\n"},
-      {encryptArgs(kAlicePriv, kBobPub, "-"), std::nullopt, 1,
-       reading + "Bad file descriptor\n"},
+      {encryptArgs(kAlicePriv, kBobPub, "-"), std::nullopt, 1, reading + "Bad file descriptor\n"},
       {encryptArgs("-", kBobPub, "-"), "", 1,
        reading + "no private key: standard input is empty\n"},
       {encryptArgs("-", kBobPub, "-"), kAlicePriv, 1,
@@ -504,7 +507,8 @@ TEST(CliStdin, LargestMessageSealedFromStandardInputOpensFromStandardInput) {
   const ProcessResult sealed = run(encryptArgs(kAlicePriv, kBobPub, "-"), message);
   ASSERT_EQ(sealed.status, 0) << sealed.err;
   const ProcessResult opened =
-      run(decryptArgs("-", kAlicePub, "-"), kBobPriv + "\r\n" + sealed.out.substr(0, sealed.out.size() - 1) + "\r\n");
+      run(decryptArgs("-", kAlicePub, "-"),
+          kBobPriv + "\r\n" + sealed.out.substr(0, sealed.out.size() - 1) + "\r\n");
   EXPECT_EQ(opened.status, 0) << opened.err;
   EXPECT_EQ(opened.out.size(), 12 + message.size());
   EXPECT_TRUE(opened.out == "Plaintext: " + message + "\n");
@@ -537,6 +541,44 @@ TEST(ProcessHarness, ChildrenStartAsFromAShell) {
 
   const ProcessResult descriptors = runProcess("/bin/ls", {"/proc/self/fd"});
   EXPECT_EQ(descriptors.out, "0\n1\n2\n3\n");
+}
+
+// A regular file on standard input is mapped rather than read: whatever it
+// holds, the lines and the status are those that a pipe holding it gives.
+TEST(CliStdin, AFileOnStandardInputGivesWhatAPipeGives) {
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "from a file")));
+  std::string large(3u << 20, 'y');  // pieces of 1 MiB, and a bad character in the third
+  large[2 * (1u << 20) + 12345] = 'y';
+  const std::string largeSealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "-"), large));
+  std::string largeBad = largeSealed;
+  largeBad[(2u << 20) + 7] = 'q';
+  struct Case {
+    Args args;
+    std::string input;
+  };
+  const Case cases[] = {
+      {decryptArgs(kBobPriv, kAlicePub, "-"), sealed + "\n"},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), "Ciphertext: " + sealed + "\r\n"},
+      {decryptArgs("-", kAlicePub, "-"), kBobPriv + "\n" + sealed},  // mapped from within a page
+      {decryptArgs("-", kAlicePub, "-"), "Generated KeyPair:\nPrivate Key: " + kBobPriv +
+                                             "\nPublic Key:  " + kBobPub + "\n" + sealed},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), sealed.substr(0, 99) + "g" + sealed.substr(100)},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), sealed + "0"},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), sealed.substr(0, sealed.size() - 2) + "00"},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), ""},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), largeSealed},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), largeBad},
+      {decryptArgs(kBobPriv, kBobPub, "-"), largeSealed},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult piped = run(c.args, c.input);
+    const ProcessResult filed = runProcess(QUORVALINE_BINARY, c.args, {c.input, "", true});
+    const std::string where =
+        argsText(c.args) + " with " + std::to_string(c.input.size()) + " bytes: " + piped.err;
+    EXPECT_EQ(filed.status, piped.status) << where;
+    EXPECT_TRUE(filed.out == piped.out) << where;
+    EXPECT_EQ(filed.err, piped.err) << where;
+  }
 }
 
 }  // namespace

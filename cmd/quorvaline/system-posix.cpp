@@ -1,10 +1,12 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 
 #include "system.hpp"
@@ -88,4 +90,68 @@ void* reserveRegion(std::size_t capacity) {
 
 void releaseRegion(void* data, std::size_t capacity) {
   munmap(data, std::max(capacity, std::size_t{1}));
+}
+
+namespace {
+
+// The mapping of standard input, for the SIGBUS handler.
+struct MappedInput {
+  char* start = nullptr;
+  std::size_t size = 0;  // from start, whole pages
+  struct sigaction previous {};
+} mappedInput;
+
+// A read past the end of a file that was cut short while mapped raises
+// SIGBUS; a page of zeros put in the place of the missing one lets the read
+// go on. Any other SIGBUS ends the process as it would have.
+void onBusError(int signal, siginfo_t* info, void*) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  const auto start = reinterpret_cast<std::uintptr_t>(mappedInput.start);
+  if (address >= start && address - start < mappedInput.size) {
+    const std::uintptr_t page = address & ~(static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
+    if (mmap(reinterpret_cast<void*>(page), static_cast<std::size_t>(sysconf(_SC_PAGESIZE)),
+             PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      return;
+    }
+  }
+  sigaction(signal, &mappedInput.previous, nullptr);
+  raise(signal);
+}
+
+}  // namespace
+
+std::span<const char> mapInput() {
+  struct stat status;
+  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  const off_t offset = lseek(STDIN_FILENO, 0, SEEK_CUR);
+  if (offset < 0 || offset >= status.st_size) return {};
+  const auto page = static_cast<off_t>(sysconf(_SC_PAGESIZE));
+  const off_t from = offset - offset % page;
+  const auto size = static_cast<std::size_t>(status.st_size - from);
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, STDIN_FILENO, from);
+  if (mapped == MAP_FAILED) return {};
+  mappedInput.start = static_cast<char*>(mapped);
+  mappedInput.size = size;
+  struct sigaction onBus {};
+  onBus.sa_sigaction = onBusError;
+  onBus.sa_flags = SA_SIGINFO;
+  sigemptyset(&onBus.sa_mask);
+  sigaction(SIGBUS, &onBus, &mappedInput.previous);
+  madvise(mapped, size, MADV_SEQUENTIAL);
+  lseek(STDIN_FILENO, status.st_size, SEEK_SET);
+  return {mappedInput.start + (offset - from), static_cast<std::size_t>(status.st_size - offset)};
+}
+
+void doneWithMappedInput(std::span<const char> done) {
+  const auto start = reinterpret_cast<std::uintptr_t>(mappedInput.start);
+  const auto end = reinterpret_cast<std::uintptr_t>(done.data() + done.size());
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t whole = (end - start) & ~(page - 1);
+  if (whole > 0) madvise(mappedInput.start, whole, MADV_DONTNEED);
+}
+
+void unmapInput(std::span<const char>) {
+  munmap(mappedInput.start, mappedInput.size);
+  sigaction(SIGBUS, &mappedInput.previous, nullptr);
+  mappedInput = MappedInput();
 }

@@ -1,5 +1,7 @@
 #include "hex.hpp"
 
+#include <algorithm>
+
 #include "hex_codec.hpp"
 #include "secret.hpp"
 
@@ -128,7 +130,10 @@ void HexPieceDecoder::Feed(std::string_view piece) {
   }
   const std::size_t offset = start + (characters_ - start - piece.size());  // before `piece`
   if (internal::HexDecodeDigits(piece, out_.subspan(written_, pairs)) != 0xff) {
-    const std::size_t bad = FirstNonHexDigit(piece.substr(0, 2 * pairs));
+    // A piece that another process can change while it is read, such as a
+    // mapped file, may show no bad character when looked at again: then its
+    // last stands for it, so that nothing past the piece is read.
+    const std::size_t bad = std::min(FirstNonHexDigit(piece.substr(0, 2 * pairs)), 2 * pairs - 1);
     return Fail(static_cast<unsigned char>(piece[bad]), offset + bad + 1);
   }
   written_ += pairs;
