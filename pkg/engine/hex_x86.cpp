@@ -6,6 +6,7 @@
 // lane by lane, so that nothing branches on a character. maddubs joins each
 // pair of nibbles into a byte (high * 16 + low).
 #include <immintrin.h>
+#include <sodium.h>
 
 #include "hex_codec.hpp"
 
@@ -127,11 +128,13 @@ const HexCodec kAvx2{"avx2", EncodeAvx2, DecodeAvx2};
 
 }  // namespace
 
+// libsodium has asked the processor already, and the operating system too
+// (whether it saves the AVX registers), to choose its own code.
 std::span<const HexCodec* const> VectorHexCodecs() {
   static const HexCodec* const kBoth[] = {&kAvx2, &kSsse3};
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return kBoth;
-  if (__builtin_cpu_supports("ssse3")) return std::span(kBoth).subspan(1);
+  if (sodium_init() < 0) return {};
+  if (sodium_runtime_has_avx2()) return kBoth;
+  if (sodium_runtime_has_ssse3()) return std::span(kBoth).subspan(1);
   return {};
 }
 
