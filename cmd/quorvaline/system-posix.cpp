@@ -60,22 +60,24 @@ int writeAll(Stream stream, std::string_view text) {
 namespace {
 
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallHead = std::size_t{256} << 10;
 
-// The region's first large page stays in small pages, so that a short
-// message costs what it did; from there on, where the kernel gives large
-// pages to those who ask, each page fault backs 2 MiB at once rather than
-// 4 KiB. The mapping is cut to a large page's alignment for that.
+// The region's first 256 KiB stay in small pages, so that a short message
+// costs what it did; from the next large page's boundary on, where the
+// kernel gives large pages to those who ask, a page fault backs 2 MiB at
+// once rather than 4 KiB. The mapping is cut to put that boundary there.
 void* reserveLargeRegion(std::size_t capacity) {
   void* mapped = mmap(nullptr, capacity + kLargePage, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
-  if (aligned > start) munmap(mapped, aligned - start);
-  const std::size_t tail = start + kLargePage - aligned;
-  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + capacity), tail);
-  madvise(reinterpret_cast<void*>(aligned + kLargePage), capacity - kLargePage, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(aligned);
+  const std::uintptr_t boundary = (start + kSmallHead + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t region = boundary - kSmallHead;
+  if (region > start) munmap(mapped, region - start);
+  const std::size_t tail = start + kLargePage - region;
+  if (tail > 0) munmap(reinterpret_cast<void*>(region + capacity), tail);
+  madvise(reinterpret_cast<void*>(boundary), capacity - kSmallHead, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(region);
 }
 
 }  // namespace
