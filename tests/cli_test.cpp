@@ -579,6 +579,14 @@ TEST(CliStdin, AFileOnStandardInputGivesWhatAPipeGives) {
     EXPECT_TRUE(filed.out == piped.out) << where;
     EXPECT_EQ(filed.err, piped.err) << where;
   }
+  const std::string overLimit(12 + 2 * ((64u << 20) + 72) + 3, '0');
+  const ProcessResult filed =
+      runProcess(QUORVALINE_BINARY, decryptArgs(kBobPriv, kAlicePub, "-"), {overLimit, "", true});
+  EXPECT_EQ(filed.status, 1);
+  EXPECT_EQ(filed.out, "");
+  EXPECT_EQ(filed.err,
+            "Error reading standard input: input is longer than the text of a sealed 64 MiB "
+            "message\n");
 }
 
 }  // namespace
