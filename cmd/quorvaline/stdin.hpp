@@ -24,7 +24,7 @@ class StandardInput {
 
   // The private key at the start, as keyLinesOf reads it; what follows is
   // left for the reads below. Fails when the key's lines are cut short or
-  // run past 64 MiB.
+  // run past kKeyInputLimit. Each byte read is looked at once.
   std::expected<SecretText, std::string> readKeyLines();
   // Whether a line ending followed the key's lines.
   bool keyLinesEnded() const { return keyLinesEnded_; }
@@ -37,8 +37,8 @@ class StandardInput {
                                                    std::string_view tooLarge);
 
   // Gives what is left to `sink` (a callable taking std::string_view) piece
-  // by piece. More than `limit` bytes fails with `tooLarge`, once all has
-  // been read.
+  // by piece. More than `limit` bytes fails with `tooLarge` as soon as the
+  // limit is passed, so that an input that never ends is refused at once.
   template <typename Sink>
   std::expected<void, std::string> readPieces(std::size_t limit, std::string_view tooLarge,
                                               Sink&& sink) {
@@ -54,31 +54,35 @@ class StandardInput {
       if (!got) return std::unexpected(got.error());
       if (*got == 0) break;
       total += *got;
-      if (total <= limit) sink(std::string_view(buffer_.get(), *got));
+      if (total > limit) return std::unexpected(std::string(tooLarge));
+      sink(std::string_view(buffer_.get(), *got));
     }
-    if (total > limit) return std::unexpected(std::string(tooLarge));
     return {};
   }
 
   // A file's bytes given to `sink` from its mapping, a piece at a time, each
-  // piece let go once given.
+  // piece let go once given; a file over the limit is refused before any.
   template <typename Sink>
   std::expected<void, std::string> readMapped(std::span<const char> mapped, std::size_t total,
                                               std::size_t limit, std::string_view tooLarge,
                                               Sink& sink) {
-    total += mapped.size();
-    for (std::size_t at = 0; at < mapped.size() && total <= limit; at += kPieceSize) {
+    ended_ = true;
+    if (total + mapped.size() > limit) {
+      unmapInput(mapped);
+      return std::unexpected(std::string(tooLarge));
+    }
+    for (std::size_t at = 0; at < mapped.size(); at += kPieceSize) {
       const auto piece = mapped.subspan(at, std::min(kPieceSize, mapped.size() - at));
       sink(std::string_view(piece.data(), piece.size()));
       doneWithMappedInput(mapped.first(at + piece.size()));
     }
     unmapInput(mapped);
-    ended_ = true;
-    if (total > limit) return std::unexpected(std::string(tooLarge));
     return {};
   }
 
-  static constexpr std::size_t kKeyInputLimit = std::size_t{64} << 20;
+  // A key file is a few hundred bytes; this leaves room for what an editor
+  // adds to one.
+  static constexpr std::size_t kKeyInputLimit = std::size_t{1} << 20;
   static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
  private:
