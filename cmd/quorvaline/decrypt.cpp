@@ -69,8 +69,9 @@ class SealedTextDecoder {
 
   void decodeUnwrapped(std::string_view text) {
     // Most texts are not wrapped: one pass that the compiler vectorises
-    // tells, before any is looked for.
-    bool maybeBlank = false;
+    // tells, before any is looked for. (It vectorises an OR of bytes, not of
+    // bools.)
+    unsigned char maybeBlank = 0;
     for (const char c : text) maybeBlank |= static_cast<unsigned char>(c) <= ' ';
     if (!maybeBlank) return decoder_.Feed(text);
     while (!text.empty()) {
