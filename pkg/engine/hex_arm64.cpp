@@ -1,21 +1,13 @@
-// The vector codec of arm64 processors, all of which have NEON.
-//
-// A character c is a digit when c - '0' is below 10, or a letter when
-// (c | 0x20) - 'a' is below 6, unsigned, compared lane by lane, so that
-// nothing branches on a character. vld2q and vst2q split and join the high
+// The vector codec of arm64 processors, all of which have NEON. The lanes'
+// arithmetic is hex_lanes.hpp's; vld2q and vst2q split and join the high
 // and low digits of each byte.
 #include <arm_neon.h>
 
 #include "hex_codec.hpp"
+#include "hex_lanes.hpp"
 
 namespace engine::internal {
 namespace {
-
-uint8x16_t DigitsOf(uint8x16_t nibbles) {
-  const uint8x16_t letters = vcgtq_u8(nibbles, vdupq_n_u8(9));
-  return vaddq_u8(vaddq_u8(nibbles, vdupq_n_u8('0')),
-                  vandq_u8(letters, vdupq_n_u8('a' - '0' - 10)));
-}
 
 void EncodeNeon(const std::uint8_t* bytes, std::size_t size, char* out) {
   std::size_t i = 0;
@@ -26,15 +18,6 @@ void EncodeNeon(const std::uint8_t* bytes, std::size_t size, char* out) {
     vst2q_u8(reinterpret_cast<std::uint8_t*>(out + 2 * i), digits);
   }
   kScalarHexCodec.encode(bytes + i, size - i, out + 2 * i);
-}
-
-uint8x16_t NibblesOf(uint8x16_t c, uint8x16_t& valid) {
-  const uint8x16_t number = vsubq_u8(c, vdupq_n_u8('0'));
-  const uint8x16_t isNumber = vcltq_u8(number, vdupq_n_u8(10));
-  const uint8x16_t letter = vsubq_u8(vorrq_u8(c, vdupq_n_u8(0x20)), vdupq_n_u8('a'));
-  const uint8x16_t isLetter = vcltq_u8(letter, vdupq_n_u8(6));
-  valid = vandq_u8(valid, vorrq_u8(isNumber, isLetter));
-  return vorrq_u8(vandq_u8(number, isNumber), vandq_u8(vaddq_u8(letter, vdupq_n_u8(10)), isLetter));
 }
 
 std::uint8_t DecodeNeon(const char* digits, std::size_t size, std::uint8_t* out) {

@@ -1,17 +1,24 @@
 // The vector codecs of x86 processors: SSSE3 and AVX2, each compiled for its
-// instructions alone and offered only when the processor has them.
-//
-// A character c is a digit when c - '0' is below 10, or a letter when
-// (c | 0x20) - 'a' is below 6, unsigned: compared with min(x, limit) == x,
-// lane by lane, so that nothing branches on a character. maddubs joins each
+// instructions alone and offered only when the processor has them. The
+// lanes' arithmetic is hex_lanes.hpp's; here are the loads and stores, the
+// unpacks that interleave a byte's two digits, and maddubs, which joins each
 // pair of nibbles into a byte (high * 16 + low).
+// hex_lanes.hpp's functions are always inlined into a codec compiled for its
+// instructions, so no 32-byte vector passes between functions, whose ABI
+// the compiler warns would differ without AVX.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <immintrin.h>
 #include <sodium.h>
 
 #include "hex_codec.hpp"
+#include "hex_lanes.hpp"
 
 namespace engine::internal {
 namespace {
+
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+typedef unsigned char Bytes32 __attribute__((vector_size(32)));
 
 // 0xff when every bit of a vector's byte mask was set, 0 otherwise, with no
 // branch: mask + 1 carries into the bit above exactly then.
@@ -22,68 +29,47 @@ std::uint8_t AllOf(std::uint32_t mask, unsigned bits) {
 #define QUORVALINE_SSSE3 __attribute__((target("ssse3")))
 #define QUORVALINE_AVX2 __attribute__((target("avx2")))
 
-QUORVALINE_SSSE3 __m128i DigitsOf(__m128i nibbles) {
-  const __m128i letters = _mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9));
-  return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')),
-                      _mm_and_si128(letters, _mm_set1_epi8('a' - '0' - 10)));
-}
-
 QUORVALINE_SSSE3 void EncodeSsse3(const std::uint8_t* bytes, std::size_t size, char* out) {
-  const __m128i low = _mm_set1_epi8(0x0f);
   std::size_t i = 0;
   for (; i + 16 <= size; i += 16) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i high = DigitsOf(_mm_and_si128(_mm_srli_epi16(b, 4), low));
-    const __m128i rest = DigitsOf(_mm_and_si128(b, low));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(high, rest));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(high, rest));
+    const auto b =
+        reinterpret_cast<Bytes16>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
+    const auto high = reinterpret_cast<__m128i>(DigitsOf<Bytes16>(b >> 4));
+    const auto low = reinterpret_cast<__m128i>(DigitsOf<Bytes16>(b & 0x0f));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(high, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(high, low));
   }
   kScalarHexCodec.encode(bytes + i, size - i, out + 2 * i);
 }
 
-QUORVALINE_SSSE3 __m128i NibblesOf(__m128i c, __m128i& valid) {
-  const __m128i number = _mm_sub_epi8(c, _mm_set1_epi8('0'));
-  const __m128i isNumber = _mm_cmpeq_epi8(_mm_min_epu8(number, _mm_set1_epi8(9)), number);
-  const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-  const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
-  valid = _mm_and_si128(valid, _mm_or_si128(isNumber, isLetter));
-  return _mm_or_si128(_mm_and_si128(number, isNumber),
-                      _mm_and_si128(_mm_add_epi8(letter, _mm_set1_epi8(10)), isLetter));
-}
-
 QUORVALINE_SSSE3 std::uint8_t DecodeSsse3(const char* digits, std::size_t size, std::uint8_t* out) {
   const __m128i pairs = _mm_set1_epi16(0x0110);  // the high digit times 16, the low times 1
-  __m128i valid = _mm_set1_epi8(-1);
+  Bytes16 valid = ~Bytes16{};
   std::size_t i = 0;
   for (; i + 16 <= size; i += 16) {
-    const char* from = digits + 2 * i;
-    const __m128i a = NibblesOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), valid);
-    const __m128i b =
-        NibblesOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)), valid);
+    const auto* from = reinterpret_cast<const __m128i*>(digits + 2 * i);
+    const auto a = reinterpret_cast<__m128i>(
+        NibblesOf(reinterpret_cast<Bytes16>(_mm_loadu_si128(from)), valid));
+    const auto b = reinterpret_cast<__m128i>(
+        NibblesOf(reinterpret_cast<Bytes16>(_mm_loadu_si128(from + 1)), valid));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                      _mm_packus_epi16(_mm_maddubs_epi16(a, pairs), _mm_maddubs_epi16(b, pairs)));
   }
-  const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(valid));
+  const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(valid)));
   return AllOf(mask, 16) & kScalarHexCodec.decode(digits + 2 * i, size - i, out + i);
 }
 
-QUORVALINE_AVX2 __m256i DigitsOf(__m256i nibbles) {
-  const __m256i letters = _mm256_cmpgt_epi8(nibbles, _mm256_set1_epi8(9));
-  return _mm256_add_epi8(_mm256_add_epi8(nibbles, _mm256_set1_epi8('0')),
-                         _mm256_and_si256(letters, _mm256_set1_epi8('a' - '0' - 10)));
-}
-
 QUORVALINE_AVX2 void EncodeAvx2(const std::uint8_t* bytes, std::size_t size, char* out) {
-  const __m256i low = _mm256_set1_epi8(0x0f);
   std::size_t i = 0;
   for (; i + 32 <= size; i += 32) {
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
-    const __m256i high = DigitsOf(_mm256_and_si256(_mm256_srli_epi16(b, 4), low));
-    const __m256i rest = DigitsOf(_mm256_and_si256(b, low));
+    const auto b =
+        reinterpret_cast<Bytes32>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)));
+    const auto high = reinterpret_cast<__m256i>(DigitsOf<Bytes32>(b >> 4));
+    const auto low = reinterpret_cast<__m256i>(DigitsOf<Bytes32>(b & 0x0f));
     // The unpacks interleave within each 128-bit half; the permutes put
     // the halves back in order.
-    const __m256i first = _mm256_unpacklo_epi8(high, rest);
-    const __m256i second = _mm256_unpackhi_epi8(high, rest);
+    const __m256i first = _mm256_unpacklo_epi8(high, low);
+    const __m256i second = _mm256_unpackhi_epi8(high, low);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i),
                         _mm256_permute2x128_si256(first, second, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i + 32),
@@ -92,26 +78,16 @@ QUORVALINE_AVX2 void EncodeAvx2(const std::uint8_t* bytes, std::size_t size, cha
   EncodeSsse3(bytes + i, size - i, out + 2 * i);
 }
 
-QUORVALINE_AVX2 __m256i NibblesOf(__m256i c, __m256i& valid) {
-  const __m256i number = _mm256_sub_epi8(c, _mm256_set1_epi8('0'));
-  const __m256i isNumber = _mm256_cmpeq_epi8(_mm256_min_epu8(number, _mm256_set1_epi8(9)), number);
-  const __m256i letter =
-      _mm256_sub_epi8(_mm256_or_si256(c, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
-  const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter);
-  valid = _mm256_and_si256(valid, _mm256_or_si256(isNumber, isLetter));
-  return _mm256_or_si256(_mm256_and_si256(number, isNumber),
-                         _mm256_and_si256(_mm256_add_epi8(letter, _mm256_set1_epi8(10)), isLetter));
-}
-
 QUORVALINE_AVX2 std::uint8_t DecodeAvx2(const char* digits, std::size_t size, std::uint8_t* out) {
   const __m256i pairs = _mm256_set1_epi16(0x0110);
-  __m256i valid = _mm256_set1_epi8(-1);
+  Bytes32 valid = ~Bytes32{};
   std::size_t i = 0;
   for (; i + 32 <= size; i += 32) {
-    const char* from = digits + 2 * i;
-    const __m256i a = NibblesOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)), valid);
-    const __m256i b =
-        NibblesOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32)), valid);
+    const auto* from = reinterpret_cast<const __m256i*>(digits + 2 * i);
+    const auto a = reinterpret_cast<__m256i>(
+        NibblesOf(reinterpret_cast<Bytes32>(_mm256_loadu_si256(from)), valid));
+    const auto b = reinterpret_cast<__m256i>(
+        NibblesOf(reinterpret_cast<Bytes32>(_mm256_loadu_si256(from + 1)), valid));
     // The pack works within each 128-bit half; the permute puts the four
     // quarters back in order.
     const __m256i packed =
@@ -119,7 +95,8 @@ QUORVALINE_AVX2 std::uint8_t DecodeAvx2(const char* digits, std::size_t size, st
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                         _mm256_permute4x64_epi64(packed, 0xd8));
   }
-  const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(valid));
+  const auto mask =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(reinterpret_cast<__m256i>(valid)));
   return AllOf(mask, 32) & DecodeSsse3(digits + 2 * i, size - i, out + i);
 }
 
