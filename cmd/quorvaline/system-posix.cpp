@@ -115,7 +115,8 @@ namespace {
 // The mapping of standard input, for the SIGBUS handler.
 struct MappedInput {
   char* start = nullptr;
-  std::size_t size = 0;  // from start, whole pages
+  std::size_t size = 0;      // from start, whole pages
+  std::size_t released = 0;  // the leading bytes let go, whole pages
   struct sigaction previous {};
 } mappedInput;
 
@@ -165,7 +166,9 @@ void doneWithMappedInput(std::span<const char> done) {
   const auto end = reinterpret_cast<std::uintptr_t>(done.data() + done.size());
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const std::uintptr_t whole = (end - start) & ~(page - 1);
-  if (whole > 0) madvise(mappedInput.start, whole, MADV_DONTNEED);
+  if (whole <= mappedInput.released) return;
+  madvise(mappedInput.start + mappedInput.released, whole - mappedInput.released, MADV_DONTNEED);
+  mappedInput.released = whole;
 }
 
 void unmapInput(std::span<const char>) {
