@@ -334,7 +334,10 @@ TEST(CInterface, KeyFilesAndSealedLinesReadAsTheProgramReadsThem) {
       {"Ciphertext: " + digits, QV_OK},
       {"Ciphertext: Ciphertext: " + digits, QV_ERR_INVALID_HEX},
       {" Ciphertext: " + digits, QV_ERR_INVALID_HEX},
-      {digits + "\n\n", QV_ERR_INVALID_HEX},
+      {digits + "\n\n", QV_OK},
+      {"Ciphertext: 00\nff\r\n 10\t\n", QV_OK},
+      {"00 f f10", QV_OK},
+      {digits + "\n0", QV_ERR_INVALID_HEX},
       {digits + "0", QV_ERR_INVALID_HEX},
   };
   for (const SealedCase& c : sealedTexts) {

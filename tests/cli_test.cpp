@@ -291,6 +291,27 @@ TEST(Cli, AFailedWriteToStandardOutputIsAFailure) {
   }
 }
 
+// A write that moves fewer bytes than asked is continued, not taken for
+// the whole: a program whose every write stops after 1000 bytes writes
+// every line whole.
+TEST(Cli, ShortWritesAreContinued) {
+  const std::string message(100000, 'm');
+  const ProcessResult sealed =
+      runProcess(QUORVALINE_SHORT_WRITES_BINARY,
+                 {"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "-msg", "-"},
+                 {message, ""});
+  ASSERT_EQ(sealed.status, 0) << sealed.err;
+  EXPECT_EQ(sealed.out.size(), 12 + 2 * (message.size() + 72) + 1);
+  const ProcessResult opened = runProcess(
+      QUORVALINE_SHORT_WRITES_BINARY,
+      {"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", kAlicePub, "-ciphertext", "-"},
+      {sealed.out, ""});
+  EXPECT_EQ(opened.status, 0) << opened.err;
+  EXPECT_EQ(opened.out, "Plaintext: " + message + "\n");
+  const ProcessResult failed = runProcess(QUORVALINE_SHORT_WRITES_BINARY, {"encrypt"}, {});
+  EXPECT_EQ(failed.err, kEncryptListing);
+}
+
 // Arguments after the options are ignored, and a warning says how many and
 // from where, but not what they say.
 TEST(Cli, IgnoredArgumentsAreCountedNotShown) {

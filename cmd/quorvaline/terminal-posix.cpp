@@ -71,7 +71,12 @@ Terminal theTerminal() {
 
 bool promptShown = false;
 
-bool inForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
+// A terminal that is not the controlling one has no foreground job to wait
+// for.
+bool inForeground(int fd) {
+  const pid_t owner = tcgetpgrp(fd);
+  return owner == -1 || owner == getpgrp();
+}
 
 // Until the process is the terminal's foreground job, stops it as the
 // terminal stops a background job that reads (SIGTTIN), so that a job

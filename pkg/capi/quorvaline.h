@@ -106,7 +106,8 @@ int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t t
 
 /* A sealed message from text_len bytes at text, as the program reads one from
  * standard input: its digits, with or without a leading "Ciphertext: ", less
- * one trailing "\n" or "\r\n". Decodes into sealed, whose capacity must be
+ * one trailing "\n" or "\r\n" and the blanks and line breaks of a text
+ * wrapped over lines. Decodes into sealed, whose capacity must be
  * at least half the digits (sealed may be NULL when that is 0); sets
  * *sealed_len. QV_ERR_INVALID_HEX when the rest is not hexadecimal, and then
  * sealed is zeroed. */

@@ -54,18 +54,24 @@ std::string_view withoutTrailingNewline(std::string_view text) {
 
 // When `rest` begins with the three lines keygen writes, takes them off it
 // and gives the private key text; otherwise leaves `rest` as it was.
+// Whether `line` is `prefix` and then its value; a line whose value is empty
+// has lost the prefix's own trailing blanks with the line's.
+bool hasPrefix(std::string_view line, std::string_view prefix) {
+  return line.starts_with(prefix) || line == withoutTrailingBlanks(prefix);
+}
+
 std::optional<std::string_view> takeKeygenLines(std::string_view& rest) {
   std::string_view after = rest;
   const Line header = takeLine(after);
   const Line privateKey = takeLine(after);
   const Line publicKey = takeLine(after);
   if (header.text != kKeygenHeader || !privateKey.ended ||
-      !privateKey.text.starts_with(kPrivateKeyPrefix) ||
-      !publicKey.text.starts_with(kPublicKeyPrefix)) {
+      !hasPrefix(privateKey.text, kPrivateKeyPrefix) ||
+      !hasPrefix(publicKey.text, kPublicKeyPrefix)) {
     return std::nullopt;
   }
   rest = after;
-  return privateKey.text.substr(kPrivateKeyPrefix.size());
+  return privateKey.text.substr(std::min(privateKey.text.size(), kPrivateKeyPrefix.size()));
 }
 
 }  // namespace
