@@ -1,6 +1,7 @@
 #include "hex.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "hex_codec.hpp"
 #include "secret.hpp"
@@ -51,21 +52,25 @@ std::uint8_t DecodeScalar(const char* digits, std::size_t size, std::uint8_t* ou
   return valid;
 }
 
-const internal::HexCodec* active = nullptr;
+// The codec a test chose, if any; threads may decode at once.
+std::atomic<const internal::HexCodec*> chosen{nullptr};
 
 }  // namespace
 
 const internal::HexCodec internal::kScalarHexCodec{"scalar", EncodeScalar, DecodeScalar};
 
 const internal::HexCodec& internal::ActiveHexCodec() {
-  if (active == nullptr) {
+  if (const HexCodec* codec = chosen.load(std::memory_order_relaxed)) return *codec;
+  static const HexCodec& fastest = []() -> const HexCodec& {
     const auto vector = VectorHexCodecs();
-    active = vector.empty() ? &kScalarHexCodec : vector.front();
-  }
-  return *active;
+    return vector.empty() ? kScalarHexCodec : *vector.front();
+  }();
+  return fastest;
 }
 
-void internal::UseHexCodec(const HexCodec& codec) { active = &codec; }
+void internal::UseHexCodec(const HexCodec& codec) {
+  chosen.store(&codec, std::memory_order_relaxed);
+}
 
 void HexEncodeTo(std::span<const std::uint8_t> bytes, char* out) {
   internal::ActiveHexCodec().encode(bytes.data(), bytes.size(), out);
