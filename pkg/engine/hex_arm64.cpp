@@ -13,8 +13,9 @@ void EncodeNeon(const std::uint8_t* bytes, std::size_t size, char* out) {
   std::size_t i = 0;
   for (; i + 16 <= size; i += 16) {
     const uint8x16_t b = vld1q_u8(bytes + i);
-    const uint8x16x2_t digits = {
-        {DigitsOf(vshrq_n_u8(b, 4)), DigitsOf(vandq_u8(b, vdupq_n_u8(0x0f)))}};
+    uint8x16x2_t digits = {{vshrq_n_u8(b, 4), vandq_u8(b, vdupq_n_u8(0x0f))}};
+    ToDigits(digits.val[0]);
+    ToDigits(digits.val[1]);
     vst2q_u8(reinterpret_cast<std::uint8_t*>(out + 2 * i), digits);
   }
   kScalarHexCodec.encode(bytes + i, size - i, out + 2 * i);
@@ -24,10 +25,10 @@ std::uint8_t DecodeNeon(const char* digits, std::size_t size, std::uint8_t* out)
   uint8x16_t valid = vdupq_n_u8(0xff);
   std::size_t i = 0;
   for (; i + 16 <= size; i += 16) {
-    const uint8x16x2_t pair = vld2q_u8(reinterpret_cast<const std::uint8_t*>(digits + 2 * i));
-    const uint8x16_t high = NibblesOf(pair.val[0], valid);
-    const uint8x16_t low = NibblesOf(pair.val[1], valid);
-    vst1q_u8(out + i, vorrq_u8(vshlq_n_u8(high, 4), low));
+    uint8x16x2_t pair = vld2q_u8(reinterpret_cast<const std::uint8_t*>(digits + 2 * i));
+    ToNibbles(pair.val[0], valid);
+    ToNibbles(pair.val[1], valid);
+    vst1q_u8(out + i, vorrq_u8(vshlq_n_u8(pair.val[0], 4), pair.val[1]));
   }
   // The least lane is 0xff exactly when all are, and then adding 1 carries
   // into bit 8: no branch.

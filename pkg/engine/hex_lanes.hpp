@@ -10,25 +10,27 @@ namespace engine::internal {
 
 // V is a vector of unsigned bytes, such as
 //   typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+// taken by reference, so that no vector passes by value between functions,
+// whose convention would differ with the instructions each is compiled for.
 
-// The lower-case digit of each nibble (0 to 15): from 10 on, the mask adds
-// the gap between '9' + 1 and 'a'.
+// Turns each nibble (0 to 15) into its lower-case digit: from 10 on, the
+// mask adds the gap between '9' + 1 and 'a'.
 template <typename V>
-[[gnu::always_inline]] inline V DigitsOf(V nibbles) {
-  return nibbles + '0' + (reinterpret_cast<V>(nibbles > 9) & ('a' - '0' - 10));
+[[gnu::always_inline]] inline void ToDigits(V& nibbles) {
+  nibbles = nibbles + '0' + (reinterpret_cast<V>(nibbles > 9) & ('a' - '0' - 10));
 }
 
-// The value of each hexadecimal digit of either case, and in `valid` the
-// lanes that held one kept all ones: a digit when c - '0' is below 10, a
-// letter when (c | 0x20) - 'a' is below 6, unsigned.
+// Turns each hexadecimal digit of either case into its value, and keeps in
+// `valid` all ones for the lanes that held one: a digit when c - '0' is
+// below 10, a letter when (c | 0x20) - 'a' is below 6, unsigned.
 template <typename V>
-[[gnu::always_inline]] inline V NibblesOf(V c, V& valid) {
+[[gnu::always_inline]] inline void ToNibbles(V& c, V& valid) {
   const V number = c - '0';
   const V isNumber = reinterpret_cast<V>(number < 10);
   const V letter = (c | 0x20) - 'a';
   const V isLetter = reinterpret_cast<V>(letter < 6);
   valid &= isNumber | isLetter;
-  return (number & isNumber) | ((letter + 10) & isLetter);
+  c = (number & isNumber) | ((letter + 10) & isLetter);
 }
 
 }  // namespace engine::internal

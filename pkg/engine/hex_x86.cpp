@@ -3,11 +3,6 @@
 // lanes' arithmetic is hex_lanes.hpp's; here are the loads and stores, the
 // unpacks that interleave a byte's two digits, and maddubs, which joins each
 // pair of nibbles into a byte (high * 16 + low).
-// hex_lanes.hpp's functions are always inlined into a codec compiled for its
-// instructions, so no 32-byte vector passes between functions, whose ABI
-// the compiler warns would differ without AVX.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include <immintrin.h>
 #include <sodium.h>
 
@@ -34,8 +29,11 @@ QUORVALINE_SSSE3 void EncodeSsse3(const std::uint8_t* bytes, std::size_t size, c
   for (; i + 16 <= size; i += 16) {
     const auto b =
         reinterpret_cast<Bytes16>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
-    const auto high = reinterpret_cast<__m128i>(DigitsOf<Bytes16>(b >> 4));
-    const auto low = reinterpret_cast<__m128i>(DigitsOf<Bytes16>(b & 0x0f));
+    Bytes16 highDigits = b >> 4, lowDigits = b & 0x0f;
+    ToDigits(highDigits);
+    ToDigits(lowDigits);
+    const auto high = reinterpret_cast<__m128i>(highDigits);
+    const auto low = reinterpret_cast<__m128i>(lowDigits);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(high, low));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(high, low));
   }
@@ -48,10 +46,12 @@ QUORVALINE_SSSE3 std::uint8_t DecodeSsse3(const char* digits, std::size_t size, 
   std::size_t i = 0;
   for (; i + 16 <= size; i += 16) {
     const auto* from = reinterpret_cast<const __m128i*>(digits + 2 * i);
-    const auto a = reinterpret_cast<__m128i>(
-        NibblesOf(reinterpret_cast<Bytes16>(_mm_loadu_si128(from)), valid));
-    const auto b = reinterpret_cast<__m128i>(
-        NibblesOf(reinterpret_cast<Bytes16>(_mm_loadu_si128(from + 1)), valid));
+    auto first = reinterpret_cast<Bytes16>(_mm_loadu_si128(from));
+    auto second = reinterpret_cast<Bytes16>(_mm_loadu_si128(from + 1));
+    ToNibbles(first, valid);
+    ToNibbles(second, valid);
+    const auto a = reinterpret_cast<__m128i>(first);
+    const auto b = reinterpret_cast<__m128i>(second);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                      _mm_packus_epi16(_mm_maddubs_epi16(a, pairs), _mm_maddubs_epi16(b, pairs)));
   }
@@ -64,8 +64,11 @@ QUORVALINE_AVX2 void EncodeAvx2(const std::uint8_t* bytes, std::size_t size, cha
   for (; i + 32 <= size; i += 32) {
     const auto b =
         reinterpret_cast<Bytes32>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)));
-    const auto high = reinterpret_cast<__m256i>(DigitsOf<Bytes32>(b >> 4));
-    const auto low = reinterpret_cast<__m256i>(DigitsOf<Bytes32>(b & 0x0f));
+    Bytes32 highDigits = b >> 4, lowDigits = b & 0x0f;
+    ToDigits(highDigits);
+    ToDigits(lowDigits);
+    const auto high = reinterpret_cast<__m256i>(highDigits);
+    const auto low = reinterpret_cast<__m256i>(lowDigits);
     // The unpacks interleave within each 128-bit half; the permutes put
     // the halves back in order.
     const __m256i first = _mm256_unpacklo_epi8(high, low);
@@ -84,10 +87,12 @@ QUORVALINE_AVX2 std::uint8_t DecodeAvx2(const char* digits, std::size_t size, st
   std::size_t i = 0;
   for (; i + 32 <= size; i += 32) {
     const auto* from = reinterpret_cast<const __m256i*>(digits + 2 * i);
-    const auto a = reinterpret_cast<__m256i>(
-        NibblesOf(reinterpret_cast<Bytes32>(_mm256_loadu_si256(from)), valid));
-    const auto b = reinterpret_cast<__m256i>(
-        NibblesOf(reinterpret_cast<Bytes32>(_mm256_loadu_si256(from + 1)), valid));
+    auto first = reinterpret_cast<Bytes32>(_mm256_loadu_si256(from));
+    auto second = reinterpret_cast<Bytes32>(_mm256_loadu_si256(from + 1));
+    ToNibbles(first, valid);
+    ToNibbles(second, valid);
+    const auto a = reinterpret_cast<__m256i>(first);
+    const auto b = reinterpret_cast<__m256i>(second);
     // The pack works within each 128-bit half; the permute puts the four
     // quarters back in order.
     const __m256i packed =
