@@ -23,6 +23,8 @@ endif()
 # here rather than through CheckPIESupported, whose -pie would come after a
 # static program's -static-pie and undo it.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+# The hardening test reads the flags each file was compiled with here.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 add_link_options("$<$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,$<NOT:$<BOOL:$<TARGET_PROPERTY:QUORVALINE_STATIC>>>>:-pie>")
 
 # quorvaline_link_static(TARGET [PIE|NO_PIE])

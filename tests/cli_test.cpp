@@ -693,6 +693,31 @@ TEST(CliStdin, MessageFromStandardInputFailsWithOneLine) {
   }
 }
 
+// An input that never ends is refused once it passes the limit of what is
+// read, not read to its end.
+TEST(CliStdin, AnEndlessInputIsRefusedAtItsLimit) {
+  const std::string reading = "Error reading standard input: ";
+  const struct {
+    Args args;
+    std::string err;
+  } cases[] = {
+      {decryptArgs(kBobPriv, kAlicePub, "-"),
+       reading + "input is longer than the text of a sealed 64 MiB message\n"},
+      {encryptArgs("-", kBobPub, "-"), reading + "the private key's lines are longer than 1 MiB\n"},
+      {decryptArgs("-", kAlicePub, "-"),
+       reading + "the private key's lines are longer than 1 MiB\n"},
+      {decryptArgs("-", kAlicePub, "00"), reading + "input is larger than 1 MiB\n"},
+      {encryptArgs(kAlicePriv, kBobPub, "-"), reading + "the message is larger than 64 MiB\n"},
+  };
+  for (const auto& c : cases) {
+    Args args = {"-c", "exec \"$0\" \"$@\" < /dev/zero", QUORVALINE_BINARY};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult result = runProcess("/bin/sh", args);
+    EXPECT_EQ(result.status, 1) << argsText(c.args);
+    EXPECT_EQ(result.err, c.err) << argsText(c.args);
+  }
+}
+
 // The largest message encrypt seals from standard input opens from standard
 // input, its sealed text over 128 MiB.
 TEST(CliStdin, LargestMessageSealedFromStandardInputOpensFromStandardInput) {
@@ -788,6 +813,80 @@ TEST(CliStdin, AFileOnStandardInputGivesWhatAPipeGives) {
   EXPECT_EQ(filed.err,
             "Error reading standard input: input is longer than the text of a sealed 64 MiB "
             "message\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Each required option alone missing, or empty, gives the command's listing,
+// whatever the other two hold.
+TEST(Cli, EachRequiredOptionAloneMissingGivesTheListing) {
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "m")));
+  const Args encryptValues[] = {
+      {"-sender-priv", kAlicePriv}, {"-recipient-pub", kBobPub}, {"-msg", "m"}};
+  const Args decryptValues[] = {
+      {"-recipient-priv", kBobPriv}, {"-sender-pub", kAlicePub}, {"-ciphertext", sealed}};
+  struct Command {
+    std::string name;
+    const Args* values;
+    const std::string& listing;
+  };
+  for (const Command& command : {Command{"encrypt", encryptValues, kEncryptListing},
+                                 Command{"decrypt", decryptValues, kDecryptListing}}) {
+    for (std::size_t missing = 0; missing < 3; ++missing) {
+      for (const bool empty : {false, true}) {
+        Args args{command.name};
+        for (std::size_t i = 0; i < 3; ++i) {
+          if (i != missing) {
+            args.insert(args.end(), command.values[i].begin(), command.values[i].end());
+          } else if (empty) {
+            args.push_back(command.values[i][0]);
+            args.back().push_back('=');
+          }
+        }
+        expectExact({args, 1, "", command.listing});
+      }
+    }
+  }
+}
+
+// Only keygen's own first line makes a key file: a file whose first line is
+// almost "Generated KeyPair:" is not one, alone on standard input or before
+// a sealed message.
+TEST(CliStdin, AKeyFileNeedsKeygensExactFirstLine) {
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon")));
+  const std::string lines = "Private Key: " + kBobPriv + "\nPublic Key:  " + kBobPub + "\n";
+  for (const std::string header :
+       {"Generated KeyPair", "generated KeyPair:", "Generated Keypair:", "Generated KeyPair::",
+        " Generated KeyPair:", "Generated KeyPairs:"}) {
+    const std::string file = header + "\n" + lines;
+    for (const StdinCase& c : {StdinCase{decryptArgs("-", kAlicePub, sealed), file, 1, ""},
+                               StdinCase{decryptArgs("-", kAlicePub, "-"),
+                                         file + "Ciphertext: " + sealed + "\n", 1, ""}}) {
+      const ProcessResult result = run(c.args, c.input);
+      const std::string context = argsText(c.args) + " < " + *c.input;
+      EXPECT_EQ(result.status, 1) << context;
+      EXPECT_EQ(result.out, "") << context;
+      EXPECT_TRUE(result.err.starts_with("Invalid recipient private key: ")) << result.err;
+    }
+  }
+}
+
+// DEL is shown escaped in an error line, as every other control is.
+TEST(Cli, DelInAValueIsShownEscaped) {
+  const std::string header = kAlicePub + std::string(48, '0');
+  std::string pubWithDel = kBobPub;
+  pubWithDel[0] = '\x7f';
+  const ExactCase cases[] = {
+      {encryptArgs(kAlicePriv, pubWithDel), 1, "",
+       "Invalid recipient public key: invalid hex character '\\x7f' at position 1\n"},
+      {decryptArgs(kBobPriv, kAlicePub.substr(0, 63) + "\x7f", header), 1, "",
+       "Invalid sender public key: invalid hex character '\\x7f' at position 64\n"},
+      {decryptArgs(kBobPriv, kAlicePub, std::string("00\x7f").append(header)), 1, "",
+       "Invalid ciphertext hex: invalid hex character '\\x7f' at position 3\n"},
+  };
+  for (const ExactCase& c : cases) expectExact(c);
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ import sys
 import termios
 import time
 
-from terminal_harness import (ALICE_PRIV, ALICE_PUB, BOB_PRIV, BOB_PUB, KEYGEN_ALICE, Checks, TerminalRun, children_of, drain, echo_is_on, read_until,
-                              shell_on_terminal, start_foreground_job)
+from terminal_harness import (ALICE_PRIV, ALICE_PUB, BOB_PRIV, BOB_PUB, KEYGEN_ALICE, Checks,
+                              TerminalRun, children_of, drain, echo_is_on, read_until,
+                              shell_on_terminal, start_foreground_job, wait_until_stopped)
 
 PROGRAM = sys.argv[1]
 NOTE = (b"Note: bytes of the plaintext that a terminal would act on are shown as \\xHH; "
@@ -123,13 +124,17 @@ for number in ENDING:
 # A signal ignored from the start (nohup) stays ignored at the prompt, and a
 # closed pipe's SIGPIPE, which the program ignores, leaves the prompt too; a
 # SIGCONT with no stop before it writes no second prompt.
+# Signals whose default is to do nothing (a window resized, a child ended)
+# leave the terminal as the prompt set it.
 for number, ignored in [(signal.SIGHUP, (signal.SIGHUP,)), (signal.SIGPIPE, ()),
-                        (signal.SIGCONT, ())]:
+                        (signal.SIGCONT, ()), (signal.SIGWINCH, ()), (signal.SIGCHLD, ()),
+                        (signal.SIGURG, ())]:
     run = TerminalRun(PROGRAM, ENCRYPT_TYPED_KEY, ignored=ignored)
     run.wait_for(SENDER_PROMPT)
     run.child.send_signal(number)
     time.sleep(0.1)
-    run.wait_for(b"")
+    waiting = run.wait_for(b"")
+    expect(not echo_is_on(waiting), f"{number.name}: echo came on at the prompt")
     run.type(ALICE_PRIV.encode() + b"\n")
     status, out, err = run.finish()
     expect(status == 0 and out.startswith(b"Ciphertext: "),
@@ -203,6 +208,23 @@ for fd in (master, slave, err_fd, report_fd):
     os.close(fd)
 
 
+# A job in the background that cannot be stopped to wait for the foreground
+# (SIGTTOU ignored) asks for nothing and changes nothing: it fails.
+for args in (ENCRYPT_TYPED_KEY, ["decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub", ALICE_PUB,
+                                 "-ciphertext", "-"]):
+    master, slave, program, err_fd, report_fd, before = start_foreground_job(
+        PROGRAM, args, foreground=False)
+    ended = read_until(report_fd, b"\n")
+    expect(ended == b"ended 1\n", f"{args[0]} in the background: {ended!r}")
+    err = drain(err_fd)
+    expect(err == b"Error reading standard input: the terminal is another job's: run the command "
+           b"in the foreground\n", f"{args[0]} in the background: {err!r}")
+    expect(drain(master) == b"", f"{args[0]} in the background wrote on the terminal")
+    expect(termios.tcgetattr(slave) == before, f"{args[0]} in the background changed the terminal")
+    for fd in (master, slave, err_fd, report_fd):
+        os.close(fd)
+
+
 def in_shell(commands):
     """Runs `commands` (each a callable taking the master side and the
     shell) in an interactive bash on a terminal, then exits the shell."""
@@ -225,7 +247,10 @@ def typing_after_fg(name, start, stop):
             time.sleep(0.05)
             stop(master, shell)
             before_fg = read_until(master, b"shell> ")
-        else:
+        else:  # a person types fg once the job has stopped to wait
+            expect(wait_until_stopped(children_of(shell.pid)),
+                   f"{name}: the job in the background did not stop")
+            before_fg += drain(master)
             expect(SENDER_PROMPT not in before_fg,
                    f"{name}: the job in the background showed its prompt: {before_fg!r}")
         os.write(master, b"fg\n")
@@ -250,11 +275,16 @@ in_shell([typing_after_fg("started with & and fg", command + b" &\n", None)])
 # A message typed at a terminal: a prompt, echo on, to the end of input; after
 # a hidden key when both come from the terminal; the line it ends on is ended
 # before the result.
-for key, steps, message in [
-        (ALICE_PRIV, [(MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n"),
+for key, steps, message, shown in [
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n",
+         MESSAGE_PROMPT + b"typed\r\nmessage\r\n"),
         ("-", [(SENDER_PROMPT, ALICE_PRIV.encode() + b"\n"),
-               (MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n"),
-        (ALICE_PRIV, [(MESSAGE_PROMPT, b"no line break\x04\x04")], b"no line break")]:
+               (MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n",
+         SENDER_PROMPT + b"\r\n" + MESSAGE_PROMPT + b"typed\r\nmessage\r\n"),
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"no line break\x04\x04")], b"no line break",
+         MESSAGE_PROMPT + b"no line break\r\n"),
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"\n\x04")], b"\n", MESSAGE_PROMPT + b"\r\n"),
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"x\x04\x04")], b"x", MESSAGE_PROMPT + b"x\r\n")]:
     run = TerminalRun(PROGRAM, ["encrypt", "-sender-priv", key, "-recipient-pub", BOB_PUB, "-msg", "-"])
     for wanted, typed in steps:
         waiting = run.wait_for(wanted)
@@ -263,7 +293,7 @@ for key, steps, message in [
     expect(status == 0 and out.startswith(b"Ciphertext: "), f"a typed message: {status} {err!r}")
     expect(err == b"", f"a typed message: standard error {err!r}")
     expect(echo_is_on(waiting), "echo was off while the message was typed")
-    expect(run.shown.endswith(b"\r\n"), f"the typed message's line was not ended: {run.shown!r}")
+    expect(run.shown == shown, f"a typed message: the terminal showed {run.shown!r}")
     expect(ALICE_PRIV.encode() not in run.shown, "the typed key was shown")
     expect(run.after == run.before, "the terminal was not put back after a typed message")
     opened = opened_by_bob(out)

@@ -162,7 +162,7 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
       privateKeyText(recipientPrivHex, input,
                      "Recipient's private key: ", bothFromInput ? &sealedAfterKey : nullptr);
   if (!recipientPrivText) return failReading(recipientPrivText.error());
-  if (bothFromInput && recipientPrivText->missingAfterKey.empty()) {
+  if (bothFromInput && recipientPrivText->afterKeyFailure.empty()) {
     auto read = readSealed(input);
     if (!read) return failReading(read.error());
     sealed.emplace(std::move(*read));
@@ -175,8 +175,8 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
                                       recipientPrivText->text.view()));
   }
   recipientPrivText->text = SecretText();
-  if (!recipientPrivText->missingAfterKey.empty())
-    return failReading(recipientPrivText->missingAfterKey);
+  if (!recipientPrivText->afterKeyFailure.empty())
+    return failReading(recipientPrivText->afterKeyFailure);
   if (!senderPub) return senderFailure();
   if (!sealed) {
     if (!sealedFromInput) {
