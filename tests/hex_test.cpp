@@ -223,6 +223,19 @@ TEST(HexCodecs, DecodeAsTheScalarCodecAtEveryLengthAndAlignment) {
   }
 }
 
+TEST(HexCodecs, DecodeInPlaceAsTheScalarCodec) {
+  for (const HexCodec* codec : engine::internal::VectorHexCodecs()) {
+    for (std::size_t size = 0; size <= kLongest; ++size) {
+      const std::string text = randomDigits(randomBytes(2 * size, static_cast<unsigned>(size) + 3));
+      const auto expected = decodeWith(scalar, text, size, 0);
+      std::string inPlace = text;
+      auto* bytes = reinterpret_cast<std::uint8_t*>(inPlace.data());
+      ASSERT_EQ(codec->decode(inPlace.data(), size, bytes), 0xff) << codec->name << ", " << size;
+      ASSERT_EQ(Bytes(bytes, bytes + size), expected.first) << codec->name << ", " << size;
+    }
+  }
+}
+
 // Every character in every lane of a vector and of the tail after it: the
 // same bytes and the same validity as the scalar codec's; and through the
 // whole codec the same first bad position.

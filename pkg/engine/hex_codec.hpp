@@ -18,7 +18,8 @@ struct HexCodec {
   // Writes the 2 * size lower-case digits of `bytes` to `out`.
   void (*encode)(const std::uint8_t* bytes, std::size_t size, char* out);
   // Decodes the 2 * size characters of `digits` into `out`'s size bytes and
-  // gives 0xff when each was a digit of either case, 0 otherwise.
+  // gives 0xff when each was a digit of either case, 0 otherwise. It may run
+  // in place, `out` at `digits`: no byte is stored before its digits are read.
   std::uint8_t (*decode)(const char* digits, std::size_t size, std::uint8_t* out);
 };
 
