@@ -6,6 +6,8 @@
 // Internal to the vector codecs.
 #pragma once
 
+#include <cstring>
+
 namespace engine::internal {
 
 // V is a vector of unsigned bytes, such as
@@ -18,6 +20,22 @@ namespace engine::internal {
 template <typename V>
 [[gnu::always_inline]] inline void ToDigits(V& nibbles) {
   nibbles = nibbles + '0' + (reinterpret_cast<V>(nibbles > 9) & ('a' - '0' - 10));
+}
+
+// The lanes at `from`, which need not be aligned.
+template <typename V>
+[[gnu::always_inline]] inline void Load(V& lanes, const void* from) {
+  std::memcpy(&lanes, from, sizeof lanes);
+}
+
+// The digits of each byte: its high nibble's in `high`, its low nibble's in
+// `low`.
+template <typename V>
+[[gnu::always_inline]] inline void ToDigits(const V& bytes, V& high, V& low) {
+  high = bytes >> 4;
+  low = bytes & 0x0f;
+  ToDigits(high);
+  ToDigits(low);
 }
 
 // Turns each hexadecimal digit of either case into its value, and keeps in

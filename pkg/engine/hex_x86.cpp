@@ -27,11 +27,9 @@ std::uint8_t AllOf(std::uint32_t mask, unsigned bits) {
 QUORVALINE_SSSE3 void EncodeSsse3(const std::uint8_t* bytes, std::size_t size, char* out) {
   std::size_t i = 0;
   for (; i + 16 <= size; i += 16) {
-    const auto b =
-        reinterpret_cast<Bytes16>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
-    Bytes16 highDigits = b >> 4, lowDigits = b & 0x0f;
-    ToDigits(highDigits);
-    ToDigits(lowDigits);
+    Bytes16 b, highDigits, lowDigits;
+    Load(b, bytes + i);
+    ToDigits(b, highDigits, lowDigits);
     const auto high = reinterpret_cast<__m128i>(highDigits);
     const auto low = reinterpret_cast<__m128i>(lowDigits);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(high, low));
@@ -46,8 +44,9 @@ QUORVALINE_SSSE3 std::uint8_t DecodeSsse3(const char* digits, std::size_t size, 
   std::size_t i = 0;
   for (; i + 16 <= size; i += 16) {
     const auto* from = reinterpret_cast<const __m128i*>(digits + 2 * i);
-    auto first = reinterpret_cast<Bytes16>(_mm_loadu_si128(from));
-    auto second = reinterpret_cast<Bytes16>(_mm_loadu_si128(from + 1));
+    Bytes16 first, second;
+    Load(first, from);
+    Load(second, from + 1);
     ToNibbles(first, valid);
     ToNibbles(second, valid);
     const auto a = reinterpret_cast<__m128i>(first);
@@ -62,11 +61,9 @@ QUORVALINE_SSSE3 std::uint8_t DecodeSsse3(const char* digits, std::size_t size, 
 QUORVALINE_AVX2 void EncodeAvx2(const std::uint8_t* bytes, std::size_t size, char* out) {
   std::size_t i = 0;
   for (; i + 32 <= size; i += 32) {
-    const auto b =
-        reinterpret_cast<Bytes32>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)));
-    Bytes32 highDigits = b >> 4, lowDigits = b & 0x0f;
-    ToDigits(highDigits);
-    ToDigits(lowDigits);
+    Bytes32 b, highDigits, lowDigits;
+    Load(b, bytes + i);
+    ToDigits(b, highDigits, lowDigits);
     const auto high = reinterpret_cast<__m256i>(highDigits);
     const auto low = reinterpret_cast<__m256i>(lowDigits);
     // The unpacks interleave within each 128-bit half; the permutes put
@@ -87,8 +84,9 @@ QUORVALINE_AVX2 std::uint8_t DecodeAvx2(const char* digits, std::size_t size, st
   std::size_t i = 0;
   for (; i + 32 <= size; i += 32) {
     const auto* from = reinterpret_cast<const __m256i*>(digits + 2 * i);
-    auto first = reinterpret_cast<Bytes32>(_mm256_loadu_si256(from));
-    auto second = reinterpret_cast<Bytes32>(_mm256_loadu_si256(from + 1));
+    Bytes32 first, second;
+    Load(first, from);
+    Load(second, from + 1);
     ToNibbles(first, valid);
     ToNibbles(second, valid);
     const auto a = reinterpret_cast<__m256i>(first);
