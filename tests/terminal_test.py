@@ -318,7 +318,8 @@ for name, key_typed, typed in [
         ("wrapped lines", True, wrapped.encode() + b"\n\x04"),
         ("erase and kill", False, b"junk\x15" + long_text[:-1].encode() + b"zz\x7f\x7f" +
          long_text[-1:].encode() + b"\x04"),
-        ("word erase", False, b"one two\x17\x17" + long_text.encode() + b"\n\x04")]:
+        ("word erase", False, b"one two\x17\x17" + long_text.encode() + b"\n\x04"),
+        ("a control pasted", False, b"\x1b[2J\x7f\x7f\x7f\x7f" + long_text.encode() + b"\n\x04")]:
     args = ["decrypt", "-recipient-priv", "-" if key_typed else BOB_PRIV, "-sender-pub",
             ALICE_PUB, "-ciphertext", "-"]
     run = TerminalRun(PROGRAM, args)
@@ -331,6 +332,13 @@ for name, key_typed, typed in [
     expect(status == 0 and out == b"Plaintext: " + b"x" * 3000 + b"\n",
            f"a sealed text, {name}: {status} {err!r}")
     expect(long_text[:60].encode() in run.shown, f"a sealed text, {name}: not shown as typed")
+    # Printable ASCII is shown as typed; any other byte as one '?', so that
+    # a pasted escape sequence cannot drive the terminal.
+    expect(b"\x1b" not in run.shown, f"a sealed text, {name}: a control reached the terminal")
+    if name == "word erase":
+        expect(b"one two\b \b" in run.shown, f"a sealed text, {name}: {run.shown[:60]!r}")
+    if name == "a control pasted":
+        expect(b"?[2J\b \b" in run.shown, f"a sealed text, {name}: {run.shown[:60]!r}")
     expect(run.after == run.before, f"a sealed text, {name}: the terminal was not put back")
     expect(BOB_PRIV.encode() not in run.shown, f"a sealed text, {name}: the key was shown")
 
