@@ -1,7 +1,8 @@
 // The hex decoder agrees with a plain reference decoder on every input:
 // the bytes, or a failure whose words name the first bad character's
 // position, or the odd length; and the piece decoder, fed the input in
-// pieces, agrees with it, words included.
+// pieces, agrees with it, words included; with each codec the processor
+// runs, the scalar one and every vector one.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "hex.hpp"
+#include "hex_codec.hpp"
 #include "messages.hpp"
 
 namespace {
@@ -46,9 +48,7 @@ void checkPieces(std::string_view text,
   check(*pieces == whole->size() && std::equal(whole->begin(), whole->end(), out.begin()));
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void checkText(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto decoded = engine::HexDecode(text);
   checkPieces(text, decoded);
@@ -61,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(message.starts_with("invalid hex character '"));
     check(message.ends_with("' at position " + std::to_string(firstBad + 1)));
     for (unsigned char c : message) check(c >= 0x20 && c < 0x7f);
-    return 0;
+    return;
   }
   if (size % 2 != 0) {
     check(!decoded.has_value());
     check(messages::hexFailure(text) == "odd number of hex digits (" + std::to_string(size) + ")");
-    return 0;
+    return;
   }
   check(decoded.has_value());
   check(decoded->size() == size / 2);
@@ -76,5 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (unsigned char c : text) lower += static_cast<char>(c >= 'A' && c <= 'F' ? c + 32 : c);
   check(engine::HexEncode(*decoded) == lower);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  engine::internal::UseHexCodec(engine::internal::kScalarHexCodec);
+  checkText(data, size);
+  for (const auto* codec : engine::internal::VectorHexCodecs()) {
+    engine::internal::UseHexCodec(*codec);
+    checkText(data, size);
+  }
   return 0;
 }

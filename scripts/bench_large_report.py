@@ -12,7 +12,7 @@ from doc_section import write_section
 
 BEGIN = "<!-- large messages: written by scripts/bench_large -->"
 END = "<!-- end of large messages -->"
-TARGET_FLOOR = 1.2
+TARGET = 1.5  # times the AEAD's own time, beyond the pipe's own cost
 MIB = 1 << 20
 
 
@@ -25,67 +25,74 @@ def load(path):
     return results
 
 
-def ratio(results, mib, label, base):
-    """The median over rounds of the ratio within each round."""
-    mine, _ = results[(mib, label)]
-    theirs, _ = results[(mib, base)]
-    return statistics.median(a / b for a, b in zip(mine, theirs))
+def median(results, mib, label):
+    return statistics.median(results[(mib, label)][0])
+
+
+def over_floor(results, mib, command, source):
+    """The median over rounds, each round's ratio taken within it: the
+    command's time, less the pipe's own cost for a pipe, over the AEAD's."""
+    mine, _ = results[(mib, f"{command}, {source}")]
+    aead, _ = results[(mib, f"AEAD {command}")]
+    pipe = results[(mib, "pipe, message" if command == "encrypt" else "pipe, sealed text")][0]
+    if source == "file":
+        pipe = [0.0] * len(mine)
+    return statistics.median((m - p) / a for m, p, a in zip(mine, pipe, aead))
 
 
 def memory_limit_kb(mib):
-    return (1.25 * mib * MIB + 4 * MIB) / 1024
+    return (mib * MIB + 4 * MIB) / 1024
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.1f} ms"
 
 
 def section(results, rounds):
-    lines = [BEGIN, "", "## Large messages", "",
-             f"A 32 MiB message read from standard input, as a file and through a pipe. Each "
-             f"floor (`bench/floor_large.c`) makes the same libsodium calls with the same "
-             f"hexadecimal text, reading the input in one pass into one buffer and writing the "
-             f"result with one write, and nothing else. Times are the medians of {rounds} rounds "
-             f"in which the commands take turns, three runs each, on one pinned CPU; ratios are "
-             f"taken within each round. Peak memory is the largest resident set. Targets: at "
-             f"most {TARGET_FLOOR}× the floor's time, and at most 1.25 × the message + 4 MiB of "
-             f"memory ({memory_limit_kb(32) / 1024:.0f} MiB here).", "",
-             "| command, standard input | time | ÷ floor | floor | age | ÷ age | peak memory | "
-             "floor's | within target |",
-             "|---|---|---|---|---|---|---|---|---|"]
-    for command in ("encrypt", "decrypt"):
-        for source in ("file", "pipe"):
-            label = f"{command}, {source}"
-            floor = f"{command} floor, {source}"
-            age = f"age {command}, {source}"
-            mine, peak = results[(32, label)]
-            floors, floorPeak = results[(32, floor)]
-            ages, _ = results[(32, age)]
-            byFloor = ratio(results, 32, label, floor)
-            ok = byFloor <= TARGET_FLOOR and peak <= memory_limit_kb(32)
-            lines.append(
-                f"| {label} | {statistics.median(mine) * 1000:.1f} ms | {byFloor:.2f} | "
-                f"{statistics.median(floors) * 1000:.1f} ms | {statistics.median(ages) * 1000:.1f} ms"
-                f" | {ratio(results, 32, label, age):.2f} | {peak / 1024:.1f} MiB | "
-                f"{floorPeak / 1024:.1f} MiB | {'yes' if ok else 'no'} |")
     sizes = sorted({mib for mib, _ in results})
-    lines += ["", "From a file, by size: time per MiB stays flat when time grows linearly.", "",
-              "| message | encrypt | floor | per MiB | peak | decrypt | floor | per MiB | peak |",
-              "|---|---|---|---|---|---|---|---|---|"]
+    lines = [BEGIN, "", "## Large messages", "",
+             f"Messages of {', '.join(str(m) for m in sizes[:-1])} and {sizes[-1]} MiB read from "
+             f"standard input, a file and a pipe, beside the floor: `bench/floor_large.c`, "
+             f"libsodium's AEAD alone, sealing and opening the same number of bytes in memory "
+             f"(its column, *AEAD*), and beside the pipe's own cost, `cat FILE | cat > /dev/null` "
+             f"with the command's input. Times are the medians of {rounds} rounds in which the "
+             f"commands take turns, three runs each, on one pinned CPU, with the floor timed in "
+             f"every round; ratios are taken within each round. Peak memory is the largest "
+             f"resident set. Targets: from a file at most {TARGET}× the AEAD's time; through a "
+             f"pipe at most that plus the pipe's own cost (the ratio shown is the time less the "
+             f"pipe's cost, over the AEAD's); peak memory at most the message + 4 MiB.", "",
+             f"| message | command | AEAD | file | ÷ AEAD (≤ {TARGET}) | pipe | pipe's own | "
+             f"(pipe − its own) ÷ AEAD (≤ {TARGET}) | peak memory | within targets |",
+             "|---|---|---|---|---|---|---|---|---|---|"]
     for mib in sizes:
-        row = [f"{mib} MiB"]
         for command in ("encrypt", "decrypt"):
-            mine, peak = results[(mib, f"{command}, file")]
-            floors, _ = results[(mib, f"{command} floor, file")]
-            seconds = statistics.median(mine)
-            row += [f"{seconds * 1000:.1f} ms", f"{statistics.median(floors) * 1000:.1f} ms",
-                    f"{seconds * 1000 / mib:.2f} ms", f"{peak / 1024:.1f} MiB"]
-        lines.append("| " + " | ".join(row) + " |")
-    lines += ["", "![Time against message size, beside the floors](performance-large.svg)", "", END]
+            pipeLabel = "pipe, message" if command == "encrypt" else "pipe, sealed text"
+            byFile = over_floor(results, mib, command, "file")
+            byPipe = over_floor(results, mib, command, "pipe")
+            peak = max(results[(mib, f"{command}, {source}")][1] for source in ("file", "pipe"))
+            ok = byFile <= TARGET and byPipe <= TARGET and peak <= memory_limit_kb(mib)
+            lines.append(
+                f"| {mib} MiB | {command} | {ms(median(results, mib, f'AEAD {command}'))} | "
+                f"{ms(median(results, mib, f'{command}, file'))} | {byFile:.2f} | "
+                f"{ms(median(results, mib, f'{command}, pipe'))} | "
+                f"{ms(median(results, mib, pipeLabel))} | {byPipe:.2f} | "
+                f"{peak / 1024:.1f} MiB | {'yes' if ok else '**no**'} |")
+    if (32, "age encrypt, file") in results:
+        lines += ["", "age on the same 32 MiB from a file, for comparison (binary output, no "
+                  "hexadecimal text): "
+                  f"encrypt {ms(median(results, 32, 'age encrypt, file'))}, "
+                  f"decrypt {ms(median(results, 32, 'age decrypt, file'))}."]
+    lines += ["", "![Time against message size, beside the floor](performance-large.svg)", "",
+              END]
     return "\n".join(lines) + "\n"
 
 
 def chart(results):
     """A line chart of time against size, one line a command and floor."""
     sizes = sorted({mib for mib, _ in results})
-    series = [("encrypt, file", "#1f77b4", ""), ("encrypt floor, file", "#1f77b4", "4 3"),
-              ("decrypt, file", "#d62728", ""), ("decrypt floor, file", "#d62728", "4 3")]
+    series = [("encrypt, file", "#1f77b4", ""), ("encrypt, pipe", "#1f77b4", "8 3"),
+              ("AEAD encrypt", "#1f77b4", "2 3"), ("decrypt, file", "#d62728", ""),
+              ("decrypt, pipe", "#d62728", "8 3"), ("AEAD decrypt", "#d62728", "2 3")]
     width, height, left, bottom = 640, 360, 60, 40
     top = max(statistics.median(results[(mib, label)][0]) for mib in sizes for label, _, _ in series)
     x = lambda mib: left + (width - left - 20) * mib / sizes[-1]

@@ -762,6 +762,59 @@ TEST(ProcessHarness, ChildrenStartAsFromAShell) {
   EXPECT_EQ(descriptors.out, "0\n1\n2\n3\n");
 }
 
+// Runs the program with a file holding `input` on standard input.
+ProcessResult runFromFile(const Args& args, const std::string& input) {
+  ProcessOptions fromFile;
+  fromFile.input = input;
+  fromFile.inputFromFile = true;
+  return runProcess(QUORVALINE_BINARY, args, fromFile);
+}
+
+// A regular file on standard input is mapped rather than read: whatever it
+// holds, the lines and the status are those that a pipe holding it gives.
+TEST(CliStdin, AFileOnStandardInputGivesWhatAPipeGives) {
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "from a file")));
+  std::string large(3u << 20, 'y');  // pieces of 1 MiB, and a bad character in the third
+  large[2 * (1u << 20) + 12345] = 'y';
+  const std::string largeSealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "-"), large));
+  std::string largeBad = largeSealed;
+  largeBad[(2u << 20) + 7] = 'q';
+  struct Case {
+    Args args;
+    std::string input;
+  };
+  const Case cases[] = {
+      {decryptArgs(kBobPriv, kAlicePub, "-"), sealed + "\n"},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), "Ciphertext: " + sealed + "\r\n"},
+      {decryptArgs("-", kAlicePub, "-"), kBobPriv + "\n" + sealed},  // mapped from within a page
+      {decryptArgs("-", kAlicePub, "-"), "Generated KeyPair:\nPrivate Key: " + kBobPriv +
+                                             "\nPublic Key:  " + kBobPub + "\n" + sealed},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), sealed.substr(0, 99) + "g" + sealed.substr(100)},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), sealed + "0"},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), sealed.substr(0, sealed.size() - 2) + "00"},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), ""},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), largeSealed},
+      {decryptArgs(kBobPriv, kAlicePub, "-"), largeBad},
+      {decryptArgs(kBobPriv, kBobPub, "-"), largeSealed},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult piped = run(c.args, c.input);
+    const ProcessResult filed = runFromFile(c.args, c.input);
+    const std::string where =
+        argsText(c.args) + " with " + std::to_string(c.input.size()) + " bytes: " + piped.err;
+    EXPECT_EQ(filed.status, piped.status) << where;
+    EXPECT_TRUE(filed.out == piped.out) << where;
+    EXPECT_EQ(filed.err, piped.err) << where;
+  }
+  const std::string overLimit(12 + 2 * ((64u << 20) + 72) + 3, '0');
+  const ProcessResult filed = runFromFile(decryptArgs(kBobPriv, kAlicePub, "-"), overLimit);
+  EXPECT_EQ(filed.status, 1);
+  EXPECT_EQ(filed.out, "");
+  EXPECT_EQ(filed.err,
+            "Error reading standard input: input is longer than the text of a sealed 64 MiB "
+            "message\n");
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,8 @@
 // undefined, so memcheck reports any branch taken on them and any memory
 // address computed from them, the two ways a codec's timing can tell its
 // digits. The results are marked defined again before they are checked.
+// Every codec the processor runs is watched in turn: the scalar one and each
+// vector one, as far as memcheck's own processor offers their instructions.
 #include <valgrind/memcheck.h>
 
 #include <array>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "hex.hpp"
+#include "hex_codec.hpp"
 
 namespace {
 
@@ -38,8 +41,9 @@ bool decodesWithoutLooking(std::string text, bool digits) {
 int main() {
   int failures = 0;
   // Every digit of both cases, and characters that are not digits, in key
-  // texts; and short texts too, which the optimiser leaves unvectorised, so
-  // that a branch on a digit cannot hide in vector code.
+  // texts; short texts too, which the optimiser leaves unvectorised, so that
+  // a branch on a digit cannot hide in vector code; and a long text, where
+  // every vector codec runs its loop and then its tail.
   const std::pair<std::string, bool> texts[] = {
       {"0123456789abcdefABCDEF00ffFF77076d0a7318a57d3c16c17251b26645df4c", true},
       {"5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb", true},
@@ -49,13 +53,25 @@ int main() {
       {"7c5B", true},
       {"e1D0a9", true},
       {"g0", false},
+      {std::string(64, 'a') + "0123456789abcdefABCDEF0123456789" + std::string(64, '9') + "Ee",
+       true},
   };
-  for (std::size_t t = 0; t < std::size(texts); ++t) {
-    if (!decodesWithoutLooking(texts[t].first, texts[t].second)) {
-      std::printf("FAIL: text %zu did not decode to what it is\n", t);
-      ++failures;
+  std::vector<const engine::internal::HexCodec*> codecs = {&engine::internal::kScalarHexCodec};
+  for (const auto* codec : engine::internal::VectorHexCodecs()) codecs.push_back(codec);
+  std::string names;
+  for (const auto* codec : codecs) {
+    engine::internal::UseHexCodec(*codec);
+    for (std::size_t t = 0; t < std::size(texts); ++t) {
+      if (!decodesWithoutLooking(texts[t].first, texts[t].second)) {
+        std::printf("FAIL: %s: text %zu did not decode to what it is\n", codec->name.data(), t);
+        ++failures;
+      }
     }
+    names += (names.empty() ? "" : ", ") + std::string(codec->name);
   }
-  if (failures == 0) std::printf("constant time: the hexadecimal codec passed memcheck's watch\n");
+  if (failures == 0) {
+    std::printf("constant time: the hexadecimal codecs (%s) passed memcheck's watch\n",
+                names.c_str());
+  }
   return failures != 0;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "hex_codec.hpp"
 #include "messages.hpp"
 
 namespace {
@@ -132,6 +133,139 @@ TEST(HexPieceDecoder, WritesNoMoreThanItsRoom) {
   EXPECT_EQ(out, (Bytes{0x01, 0x02, 0xee}));
   EXPECT_EQ(decoder.Finish().error(), engine::ErrorCode::kInvalidSize);
   EXPECT_EQ(messages::hexFailure(decoder), "text decodes to more than the largest sealed message");
+}
+
+}  // namespace
+
+namespace {
+
+using engine::internal::HexCodec;
+
+// Runs the whole codec on `codec` while it lives.
+class CodecInUse {
+ public:
+  explicit CodecInUse(const HexCodec& codec) : previous_(engine::internal::ActiveHexCodec()) {
+    engine::internal::UseHexCodec(codec);
+  }
+  ~CodecInUse() { engine::internal::UseHexCodec(previous_); }
+
+ private:
+  const HexCodec& previous_;
+};
+
+constexpr std::size_t kLongest = 130;  // bytes: vectors of every width, and a tail of any length
+constexpr std::size_t kOffsets = 32;   // every alignment of the widest vector
+constexpr std::uint8_t kGuard = 0xa5;
+
+Bytes randomBytes(std::size_t size, unsigned seed) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes[i] = static_cast<std::uint8_t>(seed >> 16);
+  }
+  return bytes;
+}
+
+// Hexadecimal digits of both cases, drawn from `bytes`.
+std::string randomDigits(const Bytes& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdefABCDEF";
+  std::string text;
+  for (std::uint8_t b : bytes) text += kDigits[b % 22];
+  return text;
+}
+
+// What `codec` makes of `text`, decoded from `offset` bytes into a buffer,
+// into `size` bytes with guards on either side: the bytes and the validity.
+std::pair<Bytes, std::uint8_t> decodeWith(const HexCodec& codec, std::string_view text,
+                                          std::size_t size, std::size_t offset) {
+  std::string in(offset, 'x');
+  in += text;
+  Bytes out(size + 2 * kOffsets, kGuard);
+  const std::uint8_t valid = codec.decode(in.data() + offset, size, out.data() + kOffsets);
+  for (std::size_t i = 0; i < kOffsets; ++i) {
+    EXPECT_EQ(out[i], kGuard) << codec.name << " wrote before its output";
+    EXPECT_EQ(out[kOffsets + size + i], kGuard) << codec.name << " wrote past its output";
+  }
+  return {Bytes(out.begin() + kOffsets, out.begin() + kOffsets + size), valid};
+}
+
+const auto& scalar = engine::internal::kScalarHexCodec;
+
+TEST(HexCodecs, EncodeAsTheScalarCodecAtEveryLengthAndAlignment) {
+  for (const HexCodec* codec : engine::internal::VectorHexCodecs()) {
+    for (std::size_t size = 0; size <= kLongest; ++size) {
+      const Bytes bytes = randomBytes(size + kOffsets, static_cast<unsigned>(size));
+      for (std::size_t offset = 0; offset < kOffsets; ++offset) {
+        std::string expected(2 * size, '\0');
+        scalar.encode(bytes.data() + offset, size, expected.data());
+        std::string text(2 * size + kOffsets, '\x7f');
+        codec->encode(bytes.data() + offset, size, text.data() + offset);
+        ASSERT_EQ(text.substr(offset, 2 * size), expected)
+            << codec->name << ", " << size << " bytes at offset " << offset;
+        ASSERT_EQ(text.find_first_not_of('\x7f', offset + 2 * size), std::string::npos)
+            << codec->name << " wrote past " << size << " bytes";
+      }
+    }
+  }
+}
+
+TEST(HexCodecs, DecodeAsTheScalarCodecAtEveryLengthAndAlignment) {
+  for (const HexCodec* codec : engine::internal::VectorHexCodecs()) {
+    for (std::size_t size = 0; size <= kLongest; ++size) {
+      const std::string text = randomDigits(randomBytes(2 * size, static_cast<unsigned>(size) + 7));
+      const auto expected = decodeWith(scalar, text, size, 0);
+      ASSERT_EQ(expected.second, 0xff);
+      for (std::size_t offset = 0; offset < kOffsets; ++offset) {
+        ASSERT_EQ(decodeWith(*codec, text, size, offset), expected)
+            << codec->name << ", " << size << " bytes at offset " << offset;
+      }
+    }
+  }
+}
+
+TEST(HexCodecs, DecodeInPlaceAsTheScalarCodec) {
+  for (const HexCodec* codec : engine::internal::VectorHexCodecs()) {
+    for (std::size_t size = 0; size <= kLongest; ++size) {
+      const std::string text = randomDigits(randomBytes(2 * size, static_cast<unsigned>(size) + 3));
+      const auto expected = decodeWith(scalar, text, size, 0);
+      std::string inPlace = text;
+      auto* bytes = reinterpret_cast<std::uint8_t*>(inPlace.data());
+      ASSERT_EQ(codec->decode(inPlace.data(), size, bytes), 0xff) << codec->name << ", " << size;
+      ASSERT_EQ(Bytes(bytes, bytes + size), expected.first) << codec->name << ", " << size;
+    }
+  }
+}
+
+// Every character in every lane of a vector and of the tail after it: the
+// same bytes and the same validity as the scalar codec's; and through the
+// whole codec the same first bad position.
+TEST(HexCodecs, TellEveryCharacterAtEveryPositionAsTheScalarCodec) {
+  constexpr std::size_t kSize = 2 * kOffsets + 3;
+  const std::string digits = randomDigits(randomBytes(2 * kSize, 99));
+  for (const HexCodec* codec : engine::internal::VectorHexCodecs()) {
+    for (std::size_t position = 0; position < 2 * kSize; ++position) {
+      for (int c = 0; c < 256; ++c) {
+        std::string text = digits;
+        text[position] = static_cast<char>(c);
+        const auto expected = decodeWith(scalar, text, kSize, 0);
+        ASSERT_EQ(decodeWith(*codec, text, kSize, position % kOffsets), expected)
+            << codec->name << ", character " << c << " at " << position;
+      }
+    }
+    const CodecInUse inUse(*codec);
+    for (std::size_t position = 0; position < 2 * kSize; ++position) {
+      for (char bad : {'/', ':', '@', 'G', '`', 'g', '\0', '\x80', '\xc1', '\xe6', '\xff'}) {
+        std::string text = digits;
+        text[position] = bad;
+        ASSERT_FALSE(engine::HexDecode(text).has_value()) << codec->name << " at " << position;
+        const auto pieces = decodeInPieces(text, {position / 2 + 1}, kSize);
+        ASSERT_FALSE(pieces.has_value()) << codec->name << " at " << position;
+        EXPECT_EQ(pieces.error(), messages::hexFailure(text)) << codec->name;
+        EXPECT_TRUE(pieces.error().ends_with("at position " + std::to_string(position + 1)))
+            << codec->name << ": " << pieces.error();
+      }
+    }
+  }
 }
 
 }  // namespace

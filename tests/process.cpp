@@ -22,10 +22,28 @@ Pipe makePipe() {
   return {fds[0], fds[1]};
 }
 
+// A file holding `input`, unlinked already, at its start, for the child's
+// standard input: in the place of a pipe's writing end, with no reading end.
+Pipe fileHolding(const std::string& input) {
+  char path[] = "/tmp/quorvaline-input-XXXXXX";
+  const int fd = mkostemp(path, O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("mkostemp failed");
+  unlink(path);
+  for (std::size_t written = 0; written < input.size();) {
+    const ssize_t n = write(fd, input.data() + written, input.size() - written);
+    if (n <= 0) throw std::runtime_error("write failed");
+    written += static_cast<std::size_t>(n);
+  }
+  lseek(fd, 0, SEEK_SET);
+  return {-1, fd};
+}
+
 [[noreturn]] void execChild(const std::string& program, const std::vector<std::string>& args,
                             const ProcessOptions& options, const Pipe& in, const Pipe& out,
                             const Pipe& err) {
-  if (options.input) {
+  if (options.inputFromFile) {
+    dup2(in.write, 0);  // the file, in place of a pipe's end
+  } else if (options.input) {
     dup2(in.read, 0);
   } else {
     close(0);
@@ -96,16 +114,19 @@ void exchange(const std::string& input, int inFd, int outFd, int errFd, ProcessR
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options) {
   signal(SIGPIPE, SIG_IGN);
-  Pipe in = makePipe(), out = makePipe(), err = makePipe();
+  Pipe in = options.inputFromFile ? fileHolding(options.input.value_or("")) : makePipe();
+  Pipe out = makePipe(), err = makePipe();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) execChild(program, args, options, in, out, err);
 
+  if (options.inputFromFile) closeAndForget(in.write);  // the child has it
   close(in.read);
   close(out.write);
   close(err.write);
   ProcessResult result;
-  exchange(options.input.value_or(""), in.write, out.read, err.read, result);
+  exchange(options.inputFromFile ? "" : options.input.value_or(""), in.write, out.read, err.read,
+           result);
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -20,6 +20,8 @@ struct ProcessOptions {
   std::string stdoutPath;
   // Standard output a pipe whose reading end is already closed.
   bool stdoutClosedPipe = false;
+  // When true, standard input is a file holding `input`, not a pipe.
+  bool inputFromFile = false;
 };
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,

@@ -52,6 +52,10 @@ std::expected<std::size_t, int> readInput(char* out, std::size_t size) {
 
 void* reserveRegion(std::size_t capacity) { return std::calloc(capacity, 1); }
 void releaseRegion(void* data, std::size_t) { std::free(data); }
+// Standard input here is never a file to map.
+std::span<const char> mapInput() { return {}; }
+void doneWithMappedInput(std::span<const char>) {}
+void unmapInput(std::span<const char>) {}
 
 TEST(StandardInput, KeyLinesSplitAtAnyByteAreFound) {
   const std::string keyFile =

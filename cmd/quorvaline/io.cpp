@@ -20,7 +20,7 @@ void writeOut(std::string_view text) {
 }
 
 void writeOutHexLine(std::string_view prefix, std::span<const std::uint8_t> bytes) {
-  constexpr std::size_t kBytesAPiece = std::size_t{512} << 10;
+  constexpr std::size_t kBytesAPiece = std::size_t{128} << 10;
   const std::size_t pieceBytes = std::min(bytes.size(), kBytesAPiece);
   const std::size_t capacity = prefix.size() + 2 * pieceBytes + 1;
   const auto text = std::make_unique<char[]>(capacity);

@@ -14,6 +14,7 @@
 
 #include "framing.hpp"
 #include "memory.hpp"
+#include "system.hpp"
 
 class StandardInput {
  public:
@@ -44,6 +45,9 @@ class StandardInput {
     std::size_t total = pending_.size();
     if (total > 0) sink(pending_.view());
     pending_ = SecretText();
+    if (auto mapped = mapInput(); !mapped.empty()) {
+      return readMapped(mapped, total, limit, tooLarge, sink);
+    }
     if (!buffer_) buffer_ = std::make_unique<char[]>(kPieceSize);
     for (;;) {
       auto got = readSome(buffer_.get(), kPieceSize);
@@ -53,6 +57,26 @@ class StandardInput {
       if (total > limit) return std::unexpected(std::string(tooLarge));
       sink(std::string_view(buffer_.get(), *got));
     }
+    return {};
+  }
+
+  // A file's bytes given to `sink` from its mapping, a piece at a time, each
+  // piece let go once given; a file over the limit is refused before any.
+  template <typename Sink>
+  std::expected<void, std::string> readMapped(std::span<const char> mapped, std::size_t total,
+                                              std::size_t limit, std::string_view tooLarge,
+                                              Sink& sink) {
+    ended_ = true;
+    if (total + mapped.size() > limit) {
+      unmapInput(mapped);
+      return std::unexpected(std::string(tooLarge));
+    }
+    for (std::size_t at = 0; at < mapped.size(); at += kPieceSize) {
+      const auto piece = mapped.subspan(at, std::min(kPieceSize, mapped.size() - at));
+      sink(std::string_view(piece.data(), piece.size()));
+      doneWithMappedInput(mapped.first(at + piece.size()));
+    }
+    unmapInput(mapped);
     return {};
   }
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 
 #include "system.hpp"
 
@@ -71,7 +73,33 @@ int writeAll(Stream stream, std::string_view text) {
   return 0;
 }
 
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallHead = std::size_t{256} << 10;
+
+// The region's first 256 KiB stay in small pages, so that a short message
+// costs what it did; from the next large page's boundary on, where the
+// kernel gives large pages to those who ask, a page fault backs 2 MiB at
+// once rather than 4 KiB. The mapping is cut to put that boundary there.
+void* reserveLargeRegion(std::size_t capacity) {
+  void* mapped = mmap(nullptr, capacity + kLargePage, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t boundary = (start + kSmallHead + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t region = boundary - kSmallHead;
+  if (region > start) munmap(mapped, region - start);
+  const std::size_t tail = start + kLargePage - region;
+  if (tail > 0) munmap(reinterpret_cast<void*>(region + capacity), tail);
+  madvise(reinterpret_cast<void*>(boundary), capacity - kSmallHead, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(region);
+}
+
+}  // namespace
+
 void* reserveRegion(std::size_t capacity) {
+  if (capacity >= 2 * kLargePage) return reserveLargeRegion(capacity);
   // Pages that are never written are never backed by memory.
   void* mapped = mmap(nullptr, std::max(capacity, std::size_t{1}), PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -80,4 +108,71 @@ void* reserveRegion(std::size_t capacity) {
 
 void releaseRegion(void* data, std::size_t capacity) {
   munmap(data, std::max(capacity, std::size_t{1}));
+}
+
+namespace {
+
+// The mapping of standard input, for the SIGBUS handler.
+struct MappedInput {
+  char* start = nullptr;
+  std::size_t size = 0;      // from start, whole pages
+  std::size_t released = 0;  // the leading bytes let go, whole pages
+  struct sigaction previous {};
+} mappedInput;
+
+// A read past the end of a file that was cut short while mapped raises
+// SIGBUS; a page of zeros put in the place of the missing one lets the read
+// go on. Any other SIGBUS ends the process as it would have.
+void onBusError(int signal, siginfo_t* info, void*) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  const auto start = reinterpret_cast<std::uintptr_t>(mappedInput.start);
+  if (address >= start && address - start < mappedInput.size) {
+    const std::uintptr_t page = address & ~(static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
+    if (mmap(reinterpret_cast<void*>(page), static_cast<std::size_t>(sysconf(_SC_PAGESIZE)),
+             PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      return;
+    }
+  }
+  sigaction(signal, &mappedInput.previous, nullptr);
+  raise(signal);
+}
+
+}  // namespace
+
+std::span<const char> mapInput() {
+  struct stat status;
+  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  const off_t offset = lseek(STDIN_FILENO, 0, SEEK_CUR);
+  if (offset < 0 || offset >= status.st_size) return {};
+  const auto page = static_cast<off_t>(sysconf(_SC_PAGESIZE));
+  const off_t from = offset - offset % page;
+  const auto size = static_cast<std::size_t>(status.st_size - from);
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, STDIN_FILENO, from);
+  if (mapped == MAP_FAILED) return {};
+  mappedInput.start = static_cast<char*>(mapped);
+  mappedInput.size = size;
+  struct sigaction onBus {};
+  onBus.sa_sigaction = onBusError;
+  onBus.sa_flags = SA_SIGINFO;
+  sigemptyset(&onBus.sa_mask);
+  sigaction(SIGBUS, &onBus, &mappedInput.previous);
+  madvise(mapped, size, MADV_SEQUENTIAL);
+  lseek(STDIN_FILENO, status.st_size, SEEK_SET);
+  return {mappedInput.start + (offset - from), static_cast<std::size_t>(status.st_size - offset)};
+}
+
+void doneWithMappedInput(std::span<const char> done) {
+  const auto start = reinterpret_cast<std::uintptr_t>(mappedInput.start);
+  const auto end = reinterpret_cast<std::uintptr_t>(done.data() + done.size());
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t whole = (end - start) & ~(page - 1);
+  if (whole <= mappedInput.released) return;
+  madvise(mappedInput.start + mappedInput.released, whole - mappedInput.released, MADV_DONTNEED);
+  mappedInput.released = whole;
+}
+
+void unmapInput(std::span<const char>) {
+  munmap(mappedInput.start, mappedInput.size);
+  sigaction(SIGBUS, &mappedInput.previous, nullptr);
+  mappedInput = MappedInput();
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <span>
 #include <string_view>
 
 enum class Stream { kIn, kOut, kErr };
@@ -44,3 +45,17 @@ int writeAll(Stream stream, std::string_view text);
 // by memory only as it is written; nullptr when the system has no room.
 void* reserveRegion(std::size_t capacity);
 void releaseRegion(void* data, std::size_t capacity);
+
+// Standard input's bytes from its offset to its end, mapped for reading,
+// when it is a regular file that can be mapped; an empty view otherwise, and
+// standard input is then read as any other. The offset moves to the end, as
+// if all had been read. The view shares the file's pages, so another
+// process may change its bytes while they are read, and should the file be
+// cut short, the pages it no longer holds read as zeros instead of stopping
+// the process: copy or decode what is needed out of it once, and check it
+// there. Ended by unmapInput.
+std::span<const char> mapInput();
+// Tells the system that `done`, a leading part of the view, is no longer
+// needed, so that its pages stop counting in the process's memory.
+void doneWithMappedInput(std::span<const char> done);
+void unmapInput(std::span<const char> mapped);

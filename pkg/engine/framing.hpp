@@ -96,10 +96,10 @@ class SealedTextFraming {
 
   // Passes the runs of `text` between blanks and line breaks. Most texts are
   // not wrapped: one pass that the compiler vectorises tells, before any
-  // blank is looked for.
+  // blank is looked for. (It vectorises an OR of bytes, not of bools.)
   template <typename Sink>
   static void passUnwrapped(std::string_view text, Sink& sink) {
-    bool maybeBlank = false;
+    unsigned char maybeBlank = 0;
     for (const char c : text) maybeBlank |= static_cast<unsigned char>(c) <= ' ';
     if (!maybeBlank) {
       if (!text.empty()) sink(text);

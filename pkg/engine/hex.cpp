@@ -1,5 +1,9 @@
 #include "hex.hpp"
 
+#include <algorithm>
+#include <atomic>
+
+#include "hex_codec.hpp"
 #include "secret.hpp"
 
 // Key texts are secrets, so the codec works on every digit with arithmetic
@@ -30,13 +34,46 @@ bool IsHexDigit(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+void EncodeScalar(const std::uint8_t* bytes, std::size_t size, char* out) {
+  for (std::size_t i = 0; i < size; ++i) {
+    *out++ = EncodeNibble(bytes[i] >> 4);
+    *out++ = EncodeNibble(bytes[i] & 0x0f);
+  }
+}
+
+std::uint8_t DecodeScalar(const char* digits, std::size_t size, std::uint8_t* out) {
+  std::uint8_t valid = 0xff;
+  for (std::size_t i = 0; i < size; ++i) {
+    std::uint8_t high, low;
+    valid &= DecodeNibble(static_cast<unsigned char>(digits[2 * i]), high);
+    valid &= DecodeNibble(static_cast<unsigned char>(digits[2 * i + 1]), low);
+    out[i] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  return valid;
+}
+
+// The codec a test chose, if any; threads may decode at once.
+std::atomic<const internal::HexCodec*> chosen{nullptr};
+
 }  // namespace
 
+const internal::HexCodec internal::kScalarHexCodec{"scalar", EncodeScalar, DecodeScalar};
+
+const internal::HexCodec& internal::ActiveHexCodec() {
+  if (const HexCodec* codec = chosen.load(std::memory_order_relaxed)) return *codec;
+  static const HexCodec& fastest = []() -> const HexCodec& {
+    const auto vector = VectorHexCodecs();
+    return vector.empty() ? kScalarHexCodec : *vector.front();
+  }();
+  return fastest;
+}
+
+void internal::UseHexCodec(const HexCodec& codec) {
+  chosen.store(&codec, std::memory_order_relaxed);
+}
+
 void HexEncodeTo(std::span<const std::uint8_t> bytes, char* out) {
-  for (std::uint8_t byte : bytes) {
-    *out++ = EncodeNibble(byte >> 4);
-    *out++ = EncodeNibble(byte & 0x0f);
-  }
+  internal::ActiveHexCodec().encode(bytes.data(), bytes.size(), out);
 }
 
 std::string HexEncode(std::span<const std::uint8_t> bytes) {
@@ -46,14 +83,7 @@ std::string HexEncode(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint8_t internal::HexDecodeDigits(std::string_view digits, std::span<std::uint8_t> out) {
-  std::uint8_t valid = 0xff;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    std::uint8_t high, low;
-    valid &= DecodeNibble(static_cast<unsigned char>(digits[2 * i]), high);
-    valid &= DecodeNibble(static_cast<unsigned char>(digits[2 * i + 1]), low);
-    out[i] = static_cast<std::uint8_t>(high << 4 | low);
-  }
-  return valid;
+  return ActiveHexCodec().decode(digits.data(), out.size(), out.data());
 }
 
 std::expected<std::vector<std::uint8_t>, ErrorCode> HexDecode(std::string_view text) {
@@ -105,7 +135,10 @@ void HexPieceDecoder::Feed(std::string_view piece) {
   }
   const std::size_t offset = start + (characters_ - start - piece.size());  // before `piece`
   if (internal::HexDecodeDigits(piece, out_.subspan(written_, pairs)) != 0xff) {
-    const std::size_t bad = FirstNonHexDigit(piece.substr(0, 2 * pairs));
+    // A piece that another process can change while it is read, such as a
+    // mapped file, may show no bad character when looked at again: then its
+    // last stands for it, so that nothing past the piece is read.
+    const std::size_t bad = std::min(FirstNonHexDigit(piece.substr(0, 2 * pairs)), 2 * pairs - 1);
     return Fail(static_cast<unsigned char>(piece[bad]), offset + bad + 1);
   }
   written_ += pairs;

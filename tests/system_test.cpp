@@ -1,0 +1,89 @@
+// Standard input mapped from a file: its bytes from the offset on, the
+// offset moved to the end, no mapping for what is not a regular file, and a
+// file cut short while mapped read as zeros past its new end, never
+// stopping the process.
+#include "system.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// Standard input is `fd` while it lives.
+class StandardInputFrom {
+ public:
+  explicit StandardInputFrom(int fd) : saved_(dup(STDIN_FILENO)) { dup2(fd, STDIN_FILENO); }
+  ~StandardInputFrom() {
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+// An unlinked file holding `text`, open for reading and writing, at `offset`.
+int fileHolding(const std::string& text, off_t offset) {
+  char path[] = "/tmp/quorvaline-system-XXXXXX";
+  const int fd = mkstemp(path);
+  unlink(path);
+  EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  lseek(fd, offset, SEEK_SET);
+  return fd;
+}
+
+std::string textOf(std::size_t size) {
+  std::string text(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}
+
+TEST(MappedInput, HoldsTheFileFromItsOffsetAndMovesTheOffsetToTheEnd) {
+  const std::string text = textOf(3 * 4096 + 17);
+  for (off_t offset : {0, 1, 4095, 4096, 4097, 3 * 4096 + 16}) {
+    const int fd = fileHolding(text, offset);
+    const StandardInputFrom input(fd);
+    const auto mapped = mapInput();
+    EXPECT_EQ(std::string(mapped.data(), mapped.size()), text.substr(offset)) << offset;
+    EXPECT_EQ(lseek(STDIN_FILENO, 0, SEEK_CUR), static_cast<off_t>(text.size())) << offset;
+    doneWithMappedInput(mapped.first(mapped.size() / 2));
+    EXPECT_EQ(std::string(mapped.data(), mapped.size()), text.substr(offset)) << offset;
+    unmapInput(mapped);
+    close(fd);
+  }
+}
+
+TEST(MappedInput, NothingToMapInAPipeOrAtTheEndOfAFile) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    const StandardInputFrom input(fds[0]);
+    EXPECT_TRUE(mapInput().empty());
+  }
+  close(fds[0]);
+  close(fds[1]);
+  const int fd = fileHolding("abc", 3);
+  const StandardInputFrom input(fd);
+  EXPECT_TRUE(mapInput().empty());
+  close(fd);
+}
+
+TEST(MappedInput, AFileCutShortWhileMappedReadsAsZerosPastItsNewEnd) {
+  const std::string text = textOf(5 * 4096 + 100);
+  const int fd = fileHolding(text, 0);
+  const StandardInputFrom input(fd);
+  const auto mapped = mapInput();
+  ASSERT_EQ(mapped.size(), text.size());
+  ASSERT_EQ(ftruncate(fd, 4096 + 10), 0);
+  const std::string after(mapped.data(), mapped.size());
+  EXPECT_EQ(after.substr(0, 4096 + 10), text.substr(0, 4096 + 10));
+  EXPECT_EQ(after.substr(2 * 4096), std::string(text.size() - 2 * 4096, '\0'));
+  unmapInput(mapped);
+  close(fd);
+}
+
+}  // namespace
