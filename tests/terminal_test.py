@@ -111,6 +111,10 @@ ENDING = [signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM, signal.S
           signal.SIGPROF, signal.SIGABRT, signal.SIGBUS, signal.SIGSEGV, signal.SIGILL,
           signal.SIGFPE, signal.SIGTRAP, signal.SIGSYS, signal.SIGIO, signal.SIGPWR,
           signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMIN + 7, signal.SIGRTMAX]
+# A cross build runs the program under qemu-user, which keeps the host's first
+# real-time signal for itself and does not pass it on.
+if PROGRAM.endswith("-emulated"):
+    ENDING.remove(signal.SIGRTMIN)
 for number in ENDING:
     name = signal.Signals(number).name if number in signal.Signals._value2member_map_ else str(number)
     run = TerminalRun(PROGRAM, decrypt_typed_key("00"))
