@@ -102,18 +102,23 @@ def unread_typing(slave):
 
 
 class TerminalRun:
-    """The program with a pseudo-terminal as standard input and controlling
-    terminal, its standard output and error pipes (or the terminal, with
-    `output_to_terminal`)."""
+    """The program with a pseudo-terminal as standard input and, unless
+    `controlling` is false, as its controlling terminal; its standard output
+    and error are pipes. `typed_ahead` is typed before it starts."""
 
-    def __init__(self, program, args, ignored=(), environment=None):
+    def __init__(self, program, args, ignored=(), environment=None, controlling=True,
+                 typed_ahead=b""):
         self.master, self.slave = pty.openpty()
         self.before = termios.tcgetattr(self.slave)
         self.shown = b""
+        if typed_ahead:
+            os.write(self.master, typed_ahead)
+            self.shown += read_until(self.master, typed_ahead.replace(b"\n", b"\r\n"))
 
         def take_terminal():
             os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if controlling:
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
             default_signals()
             for number in ignored:
                 signal.signal(number, signal.SIG_IGN)
@@ -122,10 +127,15 @@ class TerminalRun:
                                       stderr=subprocess.PIPE, preexec_fn=take_terminal,
                                       env=environment)
 
-    def wait_for(self, wanted, settle=0.05):
-        """Waits until the terminal has shown `wanted` since the last wait,
-        and a little longer, into the read that follows it."""
-        self.shown += read_until(self.master, wanted)
+    def wait_for(self, wanted, settle=0.05, source=None):
+        """Waits until the terminal (or the pipe `source`) has shown `wanted`
+        since the last wait, and a little longer, into the read that follows
+        it; a prompt that never comes fails the test there."""
+        got = read_until(self.master if source is None else source, wanted)
+        if source is None:
+            self.shown += got
+        if wanted not in got:
+            raise AssertionError(f"{wanted!r} never came; there came {got!r}")
         time.sleep(settle)
         return termios.tcgetattr(self.slave)
 

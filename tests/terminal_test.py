@@ -89,10 +89,26 @@ for args, line in [
          b"Invalid sender public key: invalid hex character 'z' at position 1\n"),
         (decrypt_typed_key("00zz"),
          b"Invalid ciphertext hex: invalid hex character 'z' at position 3\n")]:
-    run = TerminalRun(PROGRAM, args)
+    run = TerminalRun(PROGRAM, args, typed_ahead=b"ls\n")
     status, out, err = run.finish()
     expect(status == 1 and err == line, f"{args}: {status} {err!r}")
-    expect(run.shown == b"", f"{args}: prompted although it fails: {run.shown!r}")
+    expect(run.shown == b"ls\r\n", f"{args}: prompted although it fails: {run.shown!r}")
+    expect(run.unread == b"ls\n", f"{args}: what was typed ahead was thrown away: {run.unread!r}")
+
+# Standard input a terminal that is not the controlling one: the prompt goes
+# to standard error, and typing is hidden all the same. Ctrl-D or a line
+# break alone gives an empty key.
+for typed, status_wanted in [(ALICE_PRIV.encode() + b"\n", 0), (b"\x04", 1), (b"\n", 1)]:
+    run = TerminalRun(PROGRAM, ENCRYPT_TYPED_KEY, controlling=typed == b"\n")
+    source = None if typed == b"\n" else run.child.stderr.fileno()
+    waiting = run.wait_for(SENDER_PROMPT, source=source)
+    run.type(typed)
+    status, out, err = run.finish()
+    expect(status == status_wanted, f"{typed!r} at the prompt: status {status}, {err!r}")
+    expect(not echo_is_on(waiting) and run.after == run.before, f"{typed!r}: the terminal")
+    if status_wanted:
+        expect(err.endswith(b"Invalid sender private key: private key must be 64 hexadecimal "
+                            b"digits (32 bytes), got 0\n"), f"{typed!r} at the prompt: {err!r}")
 
 # Ctrl-C while the key is asked for.
 run = TerminalRun(PROGRAM, decrypt_typed_key("00"))
@@ -102,6 +118,15 @@ status, out, err = run.finish()
 expect(status == -signal.SIGINT, f"Ctrl-C: status {status}")
 expect(not echo_is_on(waiting), "echo was not off before Ctrl-C")
 expect(run.after == run.before, "the terminal was not put back after Ctrl-C")
+
+# A signal that ends the process throws away what was typed and not read.
+run = TerminalRun(PROGRAM, decrypt_typed_key("00"))
+run.wait_for(RECIPIENT_PROMPT)
+run.type(b"5dab087e")
+time.sleep(0.1)
+run.child.send_signal(signal.SIGTERM)
+status, out, err = run.finish()
+expect(status == -signal.SIGTERM and run.unread == b"", f"SIGTERM: {status}, left {run.unread!r}")
 
 # Every catchable signal whose default action ends the process, the
 # synchronous and real-time ones too: the terminal is put back and the
@@ -137,7 +162,8 @@ for number, ignored in [(signal.SIGHUP, (signal.SIGHUP,)), (signal.SIGPIPE, ()),
     run.wait_for(SENDER_PROMPT)
     run.child.send_signal(number)
     time.sleep(0.1)
-    waiting = run.wait_for(b"")
+    time.sleep(0.05)
+    waiting = termios.tcgetattr(run.slave)
     expect(not echo_is_on(waiting), f"{number.name}: echo came on at the prompt")
     run.type(ALICE_PRIV.encode() + b"\n")
     status, out, err = run.finish()
@@ -211,6 +237,17 @@ expect(read_until(report_fd, b"\n") == b"ended 0\n", "the message after a stop w
 for fd in (master, slave, err_fd, report_fd):
     os.close(fd)
 
+
+# A job in the background writes no message prompt on the terminal, and
+# stops when it reads it.
+master, slave, program, err_fd, report_fd, before = start_foreground_job(
+    PROGRAM, ["encrypt", "-sender-priv", ALICE_PRIV, "-recipient-pub", BOB_PUB, "-msg", "-"],
+    foreground=False)
+expect(read_until(report_fd, b"\n") == b"stopped\n", "a background job read its message")
+expect(drain(master) == b"", "a background job wrote its message prompt on the terminal")
+os.kill(program, signal.SIGKILL)
+for fd in (master, slave, err_fd, report_fd):
+    os.close(fd)
 
 # A job in the background that cannot be stopped to wait for the foreground
 # (SIGTTOU ignored) asks for nothing and changes nothing: it fails.
@@ -319,11 +356,13 @@ long_text = sealed("x" * 3000)
 wrapped = "\n".join(long_text[i:i + 64] for i in range(0, len(long_text), 64))
 for name, key_typed, typed in [
         ("one long line", True, b"Ciphertext: " + long_text.encode() + b"\n\x04"),
-        ("wrapped lines", True, wrapped.encode() + b"\n\x04"),
+        ("wrapped lines", True, wrapped.encode() + b"\n\x7f\x7f\n\x04"),
         ("erase and kill", False, b"junk\x15" + long_text[:-1].encode() + b"zz\x7f\x7f" +
          long_text[-1:].encode() + b"\x04"),
         ("word erase", False, b"one two\x17\x17" + long_text.encode() + b"\n\x04"),
-        ("a control pasted", False, b"\x1b[2J\x7f\x7f\x7f\x7f" + long_text.encode() + b"\n\x04")]:
+        ("a control pasted", False,
+         b"\x1b[2J\x1f~" + b"\x7f" * 7 + long_text.encode() + b"\n\x04"),
+        ("Ctrl-D on its own", False, long_text.encode() + b"\n")]:
     args = ["decrypt", "-recipient-priv", "-" if key_typed else BOB_PRIV, "-sender-pub",
             ALICE_PUB, "-ciphertext", "-"]
     run = TerminalRun(PROGRAM, args)
@@ -332,6 +371,9 @@ for name, key_typed, typed in [
         run.type(BOB_PRIV.encode() + b"\n")
     waiting = run.wait_for(SEALED_PROMPT)
     run.type(typed)
+    if name == "Ctrl-D on its own":
+        time.sleep(0.2)
+        run.type(b"\x04")
     status, out, err = run.finish()
     expect(status == 0 and out == b"Plaintext: " + b"x" * 3000 + b"\n",
            f"a sealed text, {name}: {status} {err!r}")
@@ -342,7 +384,10 @@ for name, key_typed, typed in [
     if name == "word erase":
         expect(b"one two\b \b" in run.shown, f"a sealed text, {name}: {run.shown[:60]!r}")
     if name == "a control pasted":
-        expect(b"?[2J\b \b" in run.shown, f"a sealed text, {name}: {run.shown[:60]!r}")
+        expect(b"?[2J?~\b \b" in run.shown, f"a sealed text, {name}: {run.shown[:60]!r}")
+    # The text's line is ended once, when Ctrl-D did not come at a line's start.
+    expect(run.shown.endswith(b"\r\n") and not run.shown.endswith(b"\r\n\r\n"),
+           f"a sealed text, {name}: it ended {run.shown[-20:]!r}")
     expect(run.after == run.before, f"a sealed text, {name}: the terminal was not put back")
     expect(BOB_PRIV.encode() not in run.shown, f"a sealed text, {name}: the key was shown")
 
