@@ -30,6 +30,10 @@ void prepareProcess() {
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
+std::vector<std::string_view> programArguments(int argc, char** argv) {
+  return std::vector<std::string_view>(argv, argv + argc);
+}
+
 bool isTerminal(Stream stream) { return isatty(descriptorOf(stream)) == 1; }
 
 std::expected<std::size_t, int> readInput(char* out, std::size_t size) {

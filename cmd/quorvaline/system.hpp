@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <expected>
 #include <string_view>
+#include <vector>
 
 enum class Stream { kIn, kOut, kErr };
 
@@ -17,6 +18,11 @@ enum class Stream { kIn, kOut, kErr };
 // to carry bytes exactly. Each step only takes rights away from the process
 // itself or changes its own streams, so there is no failure to report.
 void prepareProcess();
+
+// The process's arguments, its name first, as UTF-8 texts that last as long
+// as the process: on POSIX the bytes given; on Windows the UTF-16 command
+// line, converted (and wiped as the process ends).
+std::vector<std::string_view> programArguments(int argc, char** argv);
 
 bool isTerminal(Stream stream);
 

@@ -1,0 +1,27 @@
+# What a Windows build adds: its tests, run under Wine (tests/windows), and
+# the release zip, `cmake --build BUILD --target release_zip`.
+enable_testing()
+add_subdirectory(tests/windows)
+
+# The zip holds the program, the DLL with its import library, the static
+# libraries, the C header, the licence and the README for Windows. Its bytes
+# depend on those files alone: names sorted, every entry dated with the last
+# commit's time (or SOURCE_DATE_EPOCH).
+set(QUORVALINE_ZIP ${PROJECT_BINARY_DIR}/quorvaline-${PROJECT_VERSION}-windows-x86_64.zip)
+find_program(QUORVALINE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+add_custom_command(OUTPUT ${QUORVALINE_ZIP}
+  COMMAND ${QUORVALINE_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/windows_zip.py
+          ${QUORVALINE_ZIP} ${PROJECT_SOURCE_DIR}
+          quorvaline.exe=$<TARGET_FILE:quorvaline>
+          libquorvaline.dll=$<TARGET_FILE:quorvaline_shared>
+          lib/libquorvaline.dll.a=$<TARGET_LINKER_FILE:quorvaline_shared>
+          lib/libquorvaline.a=$<TARGET_FILE:quorvaline_static>
+          lib/libquorvaline-engine.a=$<TARGET_FILE:engine>
+          include/quorvaline/quorvaline.h=${PROJECT_SOURCE_DIR}/pkg/capi/quorvaline.h
+          LICENSE.txt=${PROJECT_SOURCE_DIR}/LICENSE
+          README.txt=${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
+  DEPENDS quorvaline quorvaline_shared quorvaline_static engine
+          ${PROJECT_SOURCE_DIR}/scripts/windows_zip.py ${PROJECT_SOURCE_DIR}/LICENSE
+          ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
+  VERBATIM)
+add_custom_target(release_zip DEPENDS ${QUORVALINE_ZIP})
