@@ -3,6 +3,14 @@
 enable_testing()
 add_subdirectory(tests/windows)
 
+# The program under Wine as one command, for the suites that drive it from
+# Linux (QUORVALINE_WINDOWS_PROGRAM in tests/CMakeLists.txt).
+list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/quorvaline-wine
+     CONTENT "#!/bin/sh\nexec ${emulator} $<TARGET_FILE:quorvaline> \"$@\"\n"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                      WORLD_READ WORLD_EXECUTE)
+
 # The zip holds the program, the DLL with its import library, the static
 # libraries, the C header, the licence and the README for Windows. Its bytes
 # depend on those files alone: names sorted, every entry dated with the last

@@ -45,6 +45,8 @@ bool isConsole(HANDLE handle) {
 int errnoOf(DWORD error) {
   switch (error) {
     case ERROR_INVALID_HANDLE:
+    case ERROR_INVALID_FUNCTION:  // a handle that cannot be read or written so
+    case ERROR_ACCESS_DENIED:
       return EBADF;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
@@ -52,8 +54,6 @@ int errnoOf(DWORD error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
-    case ERROR_ACCESS_DENIED:
-      return EACCES;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return ENOMEM;
