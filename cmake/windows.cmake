@@ -17,9 +17,10 @@ file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/quorvaline-wine
 # commit's time (or SOURCE_DATE_EPOCH).
 set(QUORVALINE_ZIP ${PROJECT_BINARY_DIR}/quorvaline-${PROJECT_VERSION}-windows-x86_64.zip)
 find_program(QUORVALINE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-add_custom_command(OUTPUT ${QUORVALINE_ZIP}
+# Made anew each time, since its dates follow the last commit.
+add_custom_target(release_zip
   COMMAND ${QUORVALINE_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/windows_zip.py
-          ${QUORVALINE_ZIP} ${PROJECT_SOURCE_DIR}
+          ${QUORVALINE_ZIP} ${PROJECT_SOURCE_DIR} ${CMAKE_STRIP}
           quorvaline.exe=$<TARGET_FILE:quorvaline>
           libquorvaline.dll=$<TARGET_FILE:quorvaline_shared>
           lib/libquorvaline.dll.a=$<TARGET_LINKER_FILE:quorvaline_shared>
@@ -28,8 +29,6 @@ add_custom_command(OUTPUT ${QUORVALINE_ZIP}
           include/quorvaline/quorvaline.h=${PROJECT_SOURCE_DIR}/pkg/capi/quorvaline.h
           LICENSE.txt=${PROJECT_SOURCE_DIR}/LICENSE
           README.txt=${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
-  DEPENDS quorvaline quorvaline_shared quorvaline_static engine
-          ${PROJECT_SOURCE_DIR}/scripts/windows_zip.py ${PROJECT_SOURCE_DIR}/LICENSE
-          ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
+  BYPRODUCTS ${QUORVALINE_ZIP}
   VERBATIM)
-add_custom_target(release_zip DEPENDS ${QUORVALINE_ZIP})
+add_dependencies(release_zip quorvaline quorvaline_shared quorvaline_static engine)
