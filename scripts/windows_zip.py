@@ -29,20 +29,24 @@ def read(path):
         return f.read()
 
 
-def stripped(strip, path):
+def stripped(strip, path, seconds):
+    """The image at `path` stripped, its header dated `seconds` (strip
+    would date it now)."""
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, os.path.basename(path))
-        subprocess.run([strip, "-o", out, path], check=True)
+        subprocess.run([strip, "-o", out, path], check=True,
+                       env=dict(os.environ, SOURCE_DATE_EPOCH=str(seconds)))
         return read(out)
 
 
 def main():
     target, source_dir, strip, entries = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
     # A zip's dates start in 1980.
-    date = time.gmtime(max(epoch(source_dir), 315532800))[:6]
+    seconds = max(epoch(source_dir), 315532800)
+    date = time.gmtime(seconds)[:6]
     with zipfile.ZipFile(target + ".part", "w") as archive:
         for name, path in sorted(entry.split("=", 1) for entry in entries):
-            data = stripped(strip, path) if name.endswith((".exe", ".dll")) else read(path)
+            data = stripped(strip, path, seconds) if name.endswith((".exe", ".dll")) else read(path)
             if name.endswith(".txt"):
                 data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
             info = zipfile.ZipInfo("quorvaline/" + name, date)
