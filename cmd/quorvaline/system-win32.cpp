@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,18 @@ extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int ex
 // werapi.h does not compile on its own).
 extern "C" HRESULT WINAPI WerSetFlags(DWORD flags);
 constexpr DWORD kWerReportWithoutHeap = 1;  // WER_FAULT_REPORTING_FLAG_NOHEAP
+
+// libssp seeds the stack protector's guard through CryptoAPI, which under
+// Wine loads a cryptographic provider and much of the graphical system at
+// every start. Seeded here first from the system's generator, as libsodium
+// draws it, libssp leaves the guard alone. No frame of this function holds a
+// guard, since it changes it.
+extern "C" std::uintptr_t __stack_chk_guard;
+extern "C" BOOLEAN NTAPI SystemFunction036(PVOID buffer, ULONG length);  // RtlGenRandom
+[[gnu::constructor(101), gnu::no_stack_protector]] static void seedStackGuard() {
+  std::uintptr_t guard = 0;
+  if (SystemFunction036(&guard, sizeof guard) && guard != 0) __stack_chk_guard = guard;
+}
 
 namespace {
 

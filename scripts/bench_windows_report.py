@@ -1,0 +1,58 @@
+"""Writes the Windows section of docs/performance.md, between its markers,
+from the hyperfine rounds scripts/bench_windows measured.
+
+usage: bench_windows_report.py ROUNDS_DIR DOCS_DIR WINE_VERSION ROUNDS
+"""
+import glob
+import json
+import os
+import statistics
+import sys
+
+BEGIN = "<!-- windows: written by scripts/bench_windows -->"
+END = "<!-- end of windows -->"
+TARGET = 1.2
+
+
+def load(folder):
+    """[{command: median seconds}] for each round."""
+    rounds = []
+    for path in sorted(glob.glob(os.path.join(folder, "round-*.json"))):
+        results = json.load(open(path))["results"]
+        rounds.append({r["command"]: r["median"] for r in results})
+    return rounds
+
+
+def section(rounds, wine, count):
+    medians = {name: statistics.median(r[name] for r in rounds) for name in rounds[0]}
+    lines = [BEGIN, "", "## Windows, under Wine", "",
+             f"The Windows program, built by `scripts/windows` with mingw-w64 and run under {wine} "
+             "with one Wine server kept alive, against a do-nothing Windows program (a static C "
+             "`main` that returns 0, built the same way) under the same Wine: the cost of starting "
+             "any Windows process there, which Wine dominates. Times are the medians of "
+             f"{count} rounds of 10 runs of each command (hyperfine, after 3 warm-up runs); each "
+             "ratio is the median over the rounds of the ratio of the two medians in one round.",
+             "", f"| command | median | × do-nothing (≤ {TARGET}) |", "|---|---|---|"]
+    for name in ("keygen", "encrypt", "decrypt", "nothing"):
+        ratio = statistics.median(r[name] / r["nothing"] for r in rounds)
+        verdict = "" if name == "nothing" else (" yes" if ratio <= TARGET else " no")
+        lines.append(f"| {name} | {medians[name] * 1e3:.1f} ms | {ratio:.3f}{verdict} |")
+    lines += ["", END]
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    folder, docs, wine, count = sys.argv[1:5]
+    path = os.path.join(docs, "performance.md")
+    text = open(path).read()
+    new = section(load(folder), wine, count)
+    if BEGIN in text:
+        text = text[:text.index(BEGIN)] + new + text[text.index(END) + len(END) + 1:]
+    else:
+        text = text.rstrip("\n") + "\n\n" + new
+    with open(path, "w") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    main()
