@@ -46,13 +46,17 @@ std::string framedInPieces(std::string_view input, std::size_t step) {
   std::string framed;
   const auto sink = [&framed](std::string_view text) { framed += text; };
   SealedTextFraming framing;
-  for (std::size_t at = 0; at < input.size(); at += step) framing.feed(input.substr(at, step), sink);
+  for (std::size_t at = 0; at < input.size(); at += step)
+    framing.feed(input.substr(at, step), sink);
   framing.finish(sink);
   return framed;
 }
 
 void checkArbitrary(std::string_view input) {
   check(within(privateKeyTextOf(input), input));
+  // A key file alone gives one line's key text.
+  if (linesAfterKey(input) == 0)
+    check(privateKeyTextOf(input).find('\n') == std::string_view::npos);
   const KeyLines whole = keyLinesOf(input, true);
   check(whole.outcome != KeyLines::Outcome::kNeedMore);
   if (whole.outcome == KeyLines::Outcome::kComplete) {
@@ -75,15 +79,20 @@ void checkRoundTrip(std::string_view input) {
   const std::size_t half = input.size() / 2;
   const std::string key = oneLine(input.substr(0, half));
   const std::string rest = oneLine(input.substr(half)) + "0";  // never empty
-  if (key == "Generated KeyPair:") return;
+
+  // Blanks at the end of a line are not part of the key.
+  const std::string_view keyText(key.data(), key.find_last_not_of(" \t") + 1);
+  if (keyText == "Generated KeyPair:") return;
 
   const std::string keyFile =
       "Generated KeyPair:\nPrivate Key: " + key + "\nPublic Key:  " + rest + "\n";
-  check(privateKeyTextOf(keyFile) == key);
+  check(privateKeyTextOf(keyFile) == keyText && linesAfterKey(keyFile) == 0);
+  check(privateKeyTextOf(keyFile + "\n \t\r\n") == keyText && linesAfterKey(keyFile + "\n\n") == 0);
+  check(linesAfterKey(keyFile + rest) == 1);
   for (const std::string& both :
        {key + "\n" + rest, key + "\r\n" + rest, keyFile + rest, keyFile + "\r\n"}) {
     const KeyLines lines = keyLinesOf(both, true);
-    check(lines.outcome == KeyLines::Outcome::kComplete && lines.keyText == key && lines.ended);
+    check(lines.outcome == KeyLines::Outcome::kComplete && lines.keyText == keyText && lines.ended);
   }
   if (!rest.starts_with("Ciphertext: ")) {
     check(framedInPieces("Ciphertext: " + rest + "\r\n", 3) == rest);

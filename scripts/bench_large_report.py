@@ -8,6 +8,8 @@ import os
 import statistics
 import sys
 
+from doc_section import write_section
+
 BEGIN = "<!-- large messages: written by scripts/bench_large -->"
 END = "<!-- end of large messages -->"
 TARGET_FLOOR = 1.2
@@ -117,15 +119,7 @@ def chart(results):
 def main():
     results_path, docs, rounds = sys.argv[1], sys.argv[2], sys.argv[3]
     results = load(results_path)
-    path = os.path.join(docs, "performance.md")
-    text = open(path).read()
-    new = section(results, rounds)
-    if BEGIN in text:
-        text = text[:text.index(BEGIN)] + new + text[text.index(END) + len(END) + 1:]
-    else:
-        text = text.rstrip("\n") + "\n\n" + new
-    with open(path, "w") as f:
-        f.write(text)
+    write_section(os.path.join(docs, "performance.md"), BEGIN, END, section(results, rounds))
     with open(os.path.join(docs, "performance-large.svg"), "w") as f:
         f.write(chart(results))
 

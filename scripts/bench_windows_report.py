@@ -9,6 +9,8 @@ import os
 import statistics
 import sys
 
+from doc_section import write_section
+
 BEGIN = "<!-- windows: written by scripts/bench_windows -->"
 END = "<!-- end of windows -->"
 TARGET = 1.2
@@ -43,15 +45,8 @@ def section(rounds, wine, count):
 
 def main():
     folder, docs, wine, count = sys.argv[1:5]
-    path = os.path.join(docs, "performance.md")
-    text = open(path).read()
-    new = section(load(folder), wine, count)
-    if BEGIN in text:
-        text = text[:text.index(BEGIN)] + new + text[text.index(END) + len(END) + 1:]
-    else:
-        text = text.rstrip("\n") + "\n\n" + new
-    with open(path, "w") as f:
-        f.write(text)
+    write_section(os.path.join(docs, "performance.md"), BEGIN, END,
+                  section(load(folder), wine, count))
 
 
 if __name__ == "__main__":

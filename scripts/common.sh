@@ -17,6 +17,31 @@ TEST_PACKAGES=(libgtest-dev nlohmann-json3-dev python3 python3-cryptography pyth
   groff-base dpkg-dev file lintian devscripts valgrind git zsh fish abigail-tools)
 BENCH_PACKAGES=(libbenchmark-dev)
 FUZZ_PACKAGES=(clang-19 libfuzzer-19-dev libclang-rt-19-dev)
+# The Python package: Debian's Python headers and build tools to make the
+# wheel, venv to install it, pytest and mypy to check it.
+PYTHON_PACKAGES=(python3-dev python3-setuptools python3-build python3-wheel python3-venv
+  python3-pytest python3-mypy)
+
+# Builds the Python package's wheel into $1/dist with Debian's Python, its
+# CMake tree in $1/cmake configured with the options after $1, and installs
+# it into a fresh venv, $1/venv, that sees Debian's Python packages too.
+# Prints the wheel's path.
+python_wheel() {
+  local dir="$1"
+  shift
+  mkdir -p "$dir"
+  rm -rf "$dir/dist" "$dir/venv"
+  if ! QUORVALINE_PYTHON_BUILD_DIR="$dir" QUORVALINE_CMAKE_OPTIONS="$*" \
+    /usr/bin/python3 -m build --no-isolation --wheel --outdir "$dir/dist" "$ROOT/python" >"$dir/build.log" 2>&1; then
+    cat "$dir/build.log" >&2
+    return 1
+  fi
+  local wheel
+  wheel="$(echo "$dir"/dist/quorvaline-*.whl)"
+  /usr/bin/python3 -m venv --system-site-packages "$dir/venv"
+  "$dir/venv/bin/pip" install --quiet --no-index --no-build-isolation "$wheel" >&2
+  echo "$wheel"
+}
 
 # Installs the Debian packages named that are not installed yet: through
 # apt-get when running as root, otherwise by saying what to install.

@@ -299,7 +299,9 @@ TEST(CInterface, KeyFilesAndSealedLinesReadAsTheProgramReadsThem) {
       {"77076D0A7318A57D3C16C17251B26645DF4C2F87EBC0992AB177FBA51DB92C2A", QV_OK},
       {keyFile + "\n", QV_OK},
       {keyFile + "\r\n", QV_OK},
-      {priv + "\n\n", QV_ERR_INVALID_HEX},
+      {priv + "\n\n", QV_OK},
+      {priv + " \t\n \n", QV_OK},
+      {priv + "\nmore", QV_ERR_INVALID_HEX},
       {" " + priv, QV_ERR_INVALID_HEX},
       {priv.substr(0, 62) + "0g", QV_ERR_INVALID_HEX},
       {priv.substr(0, 63), QV_ERR_INVALID_HEX},
@@ -307,7 +309,8 @@ TEST(CInterface, KeyFilesAndSealedLinesReadAsTheProgramReadsThem) {
       {priv + "00", QV_ERR_INVALID_SIZE},
       {"", QV_ERR_INVALID_SIZE},
       {"Private Key: " + priv, QV_ERR_INVALID_HEX},
-      {keyFile + "\n\n", QV_ERR_INVALID_HEX},
+      {keyFile + "\n\n", QV_OK},
+      {keyFile + "\n" + priv, QV_ERR_INVALID_HEX},
   };
   const Bytes expected = bytesOf(priv);
   for (const KeyCase& c : keys) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -131,7 +133,8 @@ TEST(Cli, BadInputsGiveOneLineInTheOrderOfTheChecks) {
       {encrypt(digits63, digits62), 1, "",
        "Invalid sender private key: odd number of hex digits (63)\n"},
       {encrypt(kAlicePriv, digits62), 1, "",
-       "Invalid recipient public key: public key must be 64 hexadecimal digits (32 bytes), got 62\n"},
+       "Invalid recipient public key: public key must be 64 hexadecimal digits (32 bytes), got "
+       "62\n"},
       {encrypt(kAlicePriv, digits63), 1, "",
        "Invalid recipient public key: odd number of hex digits (63)\n"},
       {encrypt(kAlicePriv, "g" + digits62), 1, "",
@@ -141,7 +144,8 @@ TEST(Cli, BadInputsGiveOneLineInTheOrderOfTheChecks) {
       {encrypt(kAlicePriv, kZeros), 1, "",
        "Encryption failed: ecdh ss1 failed: " + kAllZero + "\n"},
       {decrypt(digits62, "x", "x"), 1, "",
-       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got 62\n"},
+       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got "
+       "62\n"},
       {decrypt(kBobPriv, "0x" + kAlicePub, "x"), 1, "",
        "Invalid sender public key: invalid hex character 'x' at position 2\n"},
       {decrypt(kBobPriv, kAlicePub, "abc"), 1, "",
@@ -248,17 +252,17 @@ TEST(Cli, PlaintextBytesAreWrittenExactlyIncludingNul) {
 // decrypt writes "Plaintext: ", the bytes and a newline; the documented
 // recipe gives the bytes alone, trailing newlines and NUL bytes included.
 TEST(Cli, TheDocumentedRecipeGivesThePlaintextBytesAlone) {
-  for (const std::string& message : {std::string("x"), std::string("two\nlines\n\n"),
-                                    std::string("\0nul\r\n", 6)}) {
+  for (const std::string& message :
+       {std::string("x"), std::string("two\nlines\n\n"), std::string("\0nul\r\n", 6)}) {
     const auto sealed =
         engine::Engine{}
             .Encrypt(privateKeyOf(kAlicePriv), publicKeyOf(kBobPub), bytesOfText(message))
             .value();
     const ProcessResult opened = runProcess(
-        "/bin/sh",
-        {"-c", "\"$0\" decrypt -recipient-priv \"$1\" -sender-pub \"$2\" -ciphertext \"$3\" | "
-               "tail -c +12 | head -c -1",
-         QUORVALINE_BINARY, kBobPriv, kAlicePub, engine::HexEncode(sealed)});
+        "/bin/sh", {"-c",
+                    "\"$0\" decrypt -recipient-priv \"$1\" -sender-pub \"$2\" -ciphertext \"$3\" | "
+                    "tail -c +12 | head -c -1",
+                    QUORVALINE_BINARY, kBobPriv, kAlicePub, engine::HexEncode(sealed)});
     EXPECT_EQ(opened.status, 0) << opened.err;
     EXPECT_EQ(opened.out, message);
   }
@@ -277,7 +281,132 @@ TEST(Cli, AFailedWriteToStandardOutputIsAFailure) {
     const ProcessResult result = runWithStdoutTo(args, "/dev/full");
     EXPECT_EQ(result.status, 1) << argsText(args);
     EXPECT_EQ(result.err, "Error writing output: No space left on device\n") << argsText(args);
+    // A pipe whose reader has gone is a failed write too, not the end of
+    // the process by SIGPIPE.
+    ProcessOptions closedPipe;
+    closedPipe.stdoutClosedPipe = true;
+    const ProcessResult piped = runProcess(QUORVALINE_BINARY, args, closedPipe);
+    EXPECT_EQ(piped.status, 1) << argsText(args);
+    EXPECT_EQ(piped.err, "Error writing output: Broken pipe\n") << argsText(args);
   }
+}
+
+// Arguments after the options are ignored, and a warning says how many and
+// from where, but not what they say.
+TEST(Cli, IgnoredArgumentsAreCountedNotShown) {
+  const std::string sealed = sealedFrom(
+      run({"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "-msg", "see"}));
+  const std::string why =
+      ": an option's value is one argument, so quote a message of several words\n";
+  const ExactCase cases[] = {
+      {{"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "-msg", "see", "you",
+        "at", "noon"},
+       0,
+       "",
+       "Warning: ignored 3 arguments from argument 8 on" + why},
+      {{"encrypt", "-msg", "see", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "you"},
+       0,
+       "",
+       "Warning: ignored argument 8" + why},
+      {{"encrypt", "-msg", "see", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "--"},
+       0,
+       "",
+       ""},
+      {{"encrypt", "-msg", "see", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "--",
+        "-x"},
+       0,
+       "",
+       "Warning: ignored argument 9" + why},
+      {{"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", kAlicePub, "-ciphertext", sealed,
+        "extra", "words"},
+       0,
+       "Plaintext: see\n",
+       "Warning: ignored 2 arguments from argument 8 on" + why},
+      // A value left missing gives the listing alone.
+      {{"encrypt", "-msg", "see", "you", "-sender-priv", kAlicePriv}, 1, "", kEncryptListing},
+  };
+  for (const ExactCase& c : cases) {
+    const ProcessResult result = run(c.args);
+    EXPECT_EQ(result.status, c.status) << argsText(c.args);
+    if (c.args[0] == "decrypt") {
+      EXPECT_EQ(result.out, c.out) << argsText(c.args);
+    }
+    EXPECT_EQ(result.err, c.err) << argsText(c.args);
+  }
+}
+
+// Where a user gives the wrong thing, the line says what to give instead.
+TEST(Cli, HintsWhereAUserGoesWrong) {
+  const std::string sealed = sealedFrom(
+      run({"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "-msg", "m"}));
+  const std::string keyFile = testing::TempDir() + "quorvaline-hint-key";
+  { std::ofstream(keyFile) << "Generated KeyPair:\n"; }
+  const ExactCase cases[] = {
+      {{"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", kAlicePub, "-ciphertext",
+        "Ciphertext: " + sealed},
+       1,
+       "",
+       "Invalid ciphertext hex: invalid hex character 'i' at position 2; that is encrypt's whole "
+       "line: give only the digits after \"Ciphertext: \", or give the line on standard input "
+       "with -ciphertext -\n"},
+      {{"encrypt", "-sender-priv", keyFile, "-recipient-pub", kBobPub, "-msg", "m"},
+       1,
+       "",
+       "Invalid sender private key: invalid hex character at position 1; that is the name of a "
+       "file: give the file on standard input with -sender-priv -\n"},
+      {{"decrypt", "-recipient-priv", keyFile, "-sender-pub", kAlicePub, "-ciphertext", sealed},
+       1,
+       "",
+       "Invalid recipient private key: invalid hex character at position 1; that is the name of a "
+       "file: give the file on standard input with -recipient-priv -\n"},
+      {{"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", keyFile, "-msg", "m"},
+       1,
+       "",
+       "Invalid recipient public key: invalid hex character '/' at position 1; that is the name "
+       "of a file: give the key's 64 digits themselves\n"},
+      {{"encrypt", "-sender-priv", "Private Key: " + kAlicePriv, "-recipient-pub", kBobPub, "-msg",
+        "m"},
+       1,
+       "",
+       "Invalid sender private key: invalid hex character at position 1; that is keygen's whole "
+       "line: give only the 64 digits after \"Private Key: \"\n"},
+      {{"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", "Public Key:  " + kBobPub, "-msg",
+        "m"},
+       1,
+       "",
+       "Invalid recipient public key: invalid hex character 'P' at position 1; that is keygen's "
+       "whole line: give only the 64 digits after \"Public Key:  \"\n"},
+  };
+  for (const ExactCase& c : cases) expectExact(c);
+  std::filesystem::remove(keyFile);
+}
+
+// A private key file that keygen writes is its owner's alone; one read back
+// that others can read is warned of.
+TEST(Cli, PrivateKeyFilesStayPrivate) {
+  const std::string keyFile = testing::TempDir() + "quorvaline-private-key";
+  std::filesystem::remove(keyFile);
+  { std::ofstream created(keyFile); }
+  namespace fs = std::filesystem;
+  fs::permissions(keyFile, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read);
+  ASSERT_EQ(runWithStdoutTo({"keygen"}, keyFile).status, 0);
+  EXPECT_EQ(fs::status(keyFile).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  const std::string warning =
+      "Warning: other users can read the private key file on standard input; make it yours "
+      "alone with: chmod 600 FILE\n";
+  for (const bool readable : {false, true}) {
+    if (readable) fs::permissions(keyFile, fs::perms::group_read, fs::perm_options::add);
+    const ProcessResult sealed =
+        runProcess("/bin/sh", {"-c",
+                               "exec \"$0\" encrypt -sender-priv - -recipient-pub \"$1\" "
+                               "-msg m < \"$2\"",
+                               QUORVALINE_BINARY, kBobPub, keyFile});
+    EXPECT_EQ(sealed.status, 0) << sealed.err;
+    EXPECT_EQ(sealed.err, readable ? warning : "");
+  }
+  fs::remove(keyFile);
 }
 
 }  // namespace
@@ -301,29 +430,29 @@ Args decryptArgs(const std::string& priv, const std::string& pub, const std::str
 
 TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
   const StdinCase cases[] = {
-      {encryptArgs("-", kBobPub), kAlicePriv + "\n\n", 1,
-       "Invalid sender private key: invalid hex character '\\n' at position 65\n"},
       {encryptArgs("-", kBobPub), kAlicePriv + "\r\r\n", 1,
-       "Invalid sender private key: invalid hex character '\\r' at position 65\n"},
+       "Invalid sender private key: invalid hex character at position 65\n"},
       {encryptArgs("-", kBobPub), "", 1,
        "Error reading standard input: no private key: standard input is empty\n"},
       {encryptArgs("-", kBobPub), "\n", 1,
        "Invalid sender private key: private key must be 64 hexadecimal digits (32 bytes), got 0\n"},
       {encryptArgs("-", kBobPub), std::string("\0\xff", 2), 1,
-       "Invalid sender private key: invalid hex character '\\x00' at position 1\n"},
+       "Invalid sender private key: invalid hex character at position 1\n"},
       {encryptArgs("-", kBobPub), "\x1b]0;title\x07", 1,
-       "Invalid sender private key: invalid hex character '\\x1b' at position 1\n"},
+       "Invalid sender private key: invalid hex character at position 1\n"},
       {encryptArgs("-", kBobPub), std::nullopt, 1,
        "Error reading standard input: Bad file descriptor\n"},
-      {encryptArgs("-", kBobPub), std::string((64 << 20) + 1, '0'), 1,
-       "Error reading standard input: input is larger than 64 MiB\n"},
-      {encryptArgs("-", kBobPub), std::string(64 << 20, '0'), 1,
-       "Invalid sender private key: private key must be 64 hexadecimal digits (32 bytes), got 67108864\n"},
+      {encryptArgs("-", kBobPub), std::string((1 << 20) + 1, '0'), 1,
+       "Error reading standard input: input is larger than 1 MiB\n"},
+      {encryptArgs("-", kBobPub), std::string(1 << 20, '0'), 1,
+       "Invalid sender private key: private key must be 64 hexadecimal digits (32 bytes), got "
+       "1048576\n"},
       // Read when the value is decoded: the sender's key comes first.
       {encryptArgs("-", "-"), kAlicePriv, 1,
        "Invalid recipient public key: invalid hex character '-' at position 1\n"},
       {decryptArgs("-", kAlicePub, kZeros), kBobPriv.substr(2), 1,
-       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got 62\n"},
+       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got "
+       "62\n"},
       {decryptArgs(kBobPriv, "-", "-"), "", 1,
        "Invalid sender public key: invalid hex character '-' at position 1\n"},
       {decryptArgs(kBobPriv, kAlicePub, "-"), "abc\n", 1,
@@ -372,24 +501,23 @@ TEST(CliStdin, ReadsKeyFilesAndSealedLinesAsTheToolWritesThem) {
       {both, "Generated KeyPair:\nPrivate Key: " + kBobPriv + "\n", 1, cutShort},
       {both, "Generated KeyPair:\n" + line, 1, cutShort},
       {both, "\n" + sealed, 1,
-       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got 0\n"},
+       "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got "
+       "0\n"},
       {both, kAlicePriv + "\n" + sealed, 1, "Decryption failed: " + kAuthFailure + "\n"},
-      {both, kBobPriv + "\n" + sealed + "\n\n", 1,
-       "Invalid ciphertext hex: invalid hex character '\\n' at position " +
-           std::to_string(sealed.size() + 1) + "\n"},
+      {both, kBobPriv + "\n" + sealed + "\n\n", 0, ""},
+      {both, "garbage", 1, "Invalid recipient private key: invalid hex character at position 1\n"},
       // A key file alone.
       {decryptArgs("-", kAlicePub, sealed), bobKeyFile(), 0, ""},
       {decryptArgs("-", kAlicePub, sealed), bobKeyFile("\r\n"), 0, ""},
       {decryptArgs("-", kAlicePub, sealed), "Private Key: " + kBobPriv + "\n", 1,
-       "Invalid recipient private key: invalid hex character 'P' at position 1\n"},
-      {decryptArgs("-", kAlicePub, sealed), bobKeyFile() + "\n", 1,
-       "Invalid recipient private key: invalid hex character 'G' at position 1\n"},
+       "Invalid recipient private key: invalid hex character at position 1; that is keygen's "
+       "whole line: give only the 64 digits after \"Private Key: \"\n"},
       // A sealed message alone.
       {decryptArgs(kBobPriv, kAlicePub, "-"), line, 0, ""},
       {decryptArgs(kBobPriv, kAlicePub, "-"), "Ciphertext: Ciphertext: " + sealed, 1,
        "Invalid ciphertext hex: invalid hex character 'i' at position 2\n"},
       {decryptArgs(kBobPriv, kAlicePub, "-"), " Ciphertext: " + sealed, 1,
-       "Invalid ciphertext hex: invalid hex character ' ' at position 1\n"},
+       "Invalid ciphertext hex: invalid hex character 'i' at position 2\n"},
   };
   for (const StdinCase& c : cases) {
     const ProcessResult result = run(c.args, c.input);
@@ -397,6 +525,43 @@ TEST(CliStdin, ReadsKeyFilesAndSealedLinesAsTheToolWritesThem) {
     EXPECT_EQ(result.status, c.status) << context;
     EXPECT_EQ(result.out, c.status == 0 ? "Plaintext: noon\n" : "") << context;
     EXPECT_EQ(result.err, c.err) << context;
+  }
+}
+
+// A key file alone on standard input, as an editor may have saved it: blank
+// lines after the key and blanks at the end of its lines read as the same
+// key; anything else after the key is refused, and said to be there.
+TEST(CliStdin, KeyFilesWithBlankLinesAndTrailingBlanksRead) {
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon")));
+  const std::string reading = "Error reading standard input: ";
+  const std::string keyFile = bobKeyFile();
+  const std::string trailingBlanks =
+      "Generated KeyPair: \nPrivate Key: " + kBobPriv + "\t\r\nPublic Key:  " + kBobPub + "  \n";
+  const struct {
+    std::string input;
+    std::string err;
+  } cases[] = {
+      {keyFile + "\n", ""},
+      {keyFile + "\n\n \n\t\r\n", ""},
+      {bobKeyFile("\r\n") + "\r\n", ""},
+      {trailingBlanks, ""},
+      {trailingBlanks + "\n", ""},
+      {kBobPriv + " \n\n", ""},
+      {kBobPriv + "\t", ""},
+      {kBobPriv + "\n\n", ""},
+      {keyFile + "\nmore", reading + "1 line after the private key: give the key file alone, "
+                                     "as keygen wrote it, or the key's 64 digits\n"},
+      {keyFile + keyFile, reading + "3 lines after the private key: give the key file alone, "
+                                    "as keygen wrote it, or the key's 64 digits\n"},
+      {kBobPriv + "\n" + kBobPub + "\n", reading + "1 line after the private key: give the key "
+                                                   "file alone, as keygen wrote it, or the key's "
+                                                   "64 digits\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult result = run(decryptArgs("-", kAlicePub, sealed), c.input);
+    EXPECT_EQ(result.status, c.err.empty() ? 0 : 1) << c.input;
+    EXPECT_EQ(result.out, c.err.empty() ? "Plaintext: noon\n" : "") << c.input;
+    EXPECT_EQ(result.err, c.err) << c.input;
   }
 }
 
@@ -428,9 +593,8 @@ TEST(CliStdin, KeysAndSealedMessagesFromStandardInputOpen) {
 
 // What a sealed text, as encrypt wrote it, opens to with Bob's key from Alice.
 std::string openedFromAlice(const ProcessResult& encrypted) {
-  const auto plaintext =
-      engine::Engine{}.Decrypt(privateKeyOf(kBobPriv), publicKeyOf(kAlicePub),
-                               bytesOf(sealedFrom(encrypted)));
+  const auto plaintext = engine::Engine{}.Decrypt(privateKeyOf(kBobPriv), publicKeyOf(kAlicePub),
+                                                  bytesOf(sealedFrom(encrypted)));
   EXPECT_TRUE(plaintext.has_value());
   return plaintext ? std::string(plaintext->begin(), plaintext->end()) : "";
 }
@@ -439,26 +603,36 @@ std::string openedFromAlice(const ProcessResult& encrypted) {
 // key's lines when the key comes from there too.
 TEST(CliStdin, MessageFromStandardInputIsSealedByteForByte) {
   const std::string nul("a\0b", 3);
-  const std::string aliceFile = "Generated KeyPair:\nPrivate Key: " + kAlicePriv +
-                                "\nPublic Key:  " + kAlicePub + "\n";
+  const std::string aliceFile =
+      "Generated KeyPair:\nPrivate Key: " + kAlicePriv + "\nPublic Key:  " + kAlicePub + "\n";
+  // A message that begins with a line break after a key is sealed as it
+  // is, with a warning: the key file may have ended with a blank line.
+  const std::string lineBreakFirst =
+      "Warning: the message begins with a line break: a blank line at the end of the key file "
+      "becomes part of the message\n";
   struct Case {
     std::string senderPriv;
     std::string input;
     std::string message;
+    std::string err;
   };
   const Case cases[] = {
-      {kAlicePriv, "hello\n\n", "hello\n\n"},
-      {kAlicePriv, nul + "\r\n\r", nul + "\r\n\r"},
-      {kAlicePriv, "-", "-"},
-      {kAlicePriv, "\xff\xfe\x1b[2J", "\xff\xfe\x1b[2J"},
-      {"-", kAlicePriv + "\nsee you\n", "see you\n"},
-      {"-", kAlicePriv + "\r\n\n", "\n"},
-      {"-", aliceFile + "after the key file", "after the key file"},
-      {"-", aliceFile + nul, nul},
+      {kAlicePriv, "hello\n\n", "hello\n\n", ""},
+      {kAlicePriv, nul + "\r\n\r", nul + "\r\n\r", ""},
+      {kAlicePriv, "-", "-", ""},
+      {kAlicePriv, "\xff\xfe\x1b[2J", "\xff\xfe\x1b[2J", ""},
+      {kAlicePriv, "\nafter a line break", "\nafter a line break", ""},
+      {"-", kAlicePriv + "\nsee you\n", "see you\n", ""},
+      {"-", kAlicePriv + " \t\nsee you\n", "see you\n", ""},
+      {"-", kAlicePriv + "\r\n\n", "\n", lineBreakFirst},
+      {"-", aliceFile + "after the key file", "after the key file", ""},
+      {"-", aliceFile + nul, nul, ""},
+      {"-", aliceFile + "\nhello", "\nhello", lineBreakFirst},
+      {"-", aliceFile + "\r\nhello", "\r\nhello", lineBreakFirst},
   };
   for (const Case& c : cases) {
     const ProcessResult sealed = run(encryptArgs(c.senderPriv, kBobPub, "-"), c.input);
-    EXPECT_EQ(sealed.err, "") << c.input;
+    EXPECT_EQ(sealed.err, c.err) << c.input;
     EXPECT_EQ(openedFromAlice(sealed), c.message) << c.input;
   }
 }
@@ -468,8 +642,7 @@ TEST(CliStdin, MessageFromStandardInputFailsWithOneLine) {
   const StdinCase cases[] = {
       {encryptArgs(kAlicePriv, kBobPub, "-"), "", 1,
        reading + "no message to seal: standard input is empty\n"},
-      {encryptArgs(kAlicePriv, kBobPub, "-"), std::nullopt, 1,
-       reading + "Bad file descriptor\n"},
+      {encryptArgs(kAlicePriv, kBobPub, "-"), std::nullopt, 1, reading + "Bad file descriptor\n"},
       {encryptArgs("-", kBobPub, "-"), "", 1,
        reading + "no private key: standard input is empty\n"},
       {encryptArgs("-", kBobPub, "-"), kAlicePriv, 1,
@@ -484,7 +657,10 @@ TEST(CliStdin, MessageFromStandardInputFailsWithOneLine) {
        "Invalid recipient public key: public key must be 64 hexadecimal digits (32 bytes), "
        "got 2\n"},
       {encryptArgs("-", kBobPub, "-"), "zz\nmessage", 1,
-       "Invalid sender private key: invalid hex character 'z' at position 1\n"},
+       "Invalid sender private key: invalid hex character at position 1\n"},
+      // Only a key that decodes is told that nothing follows it.
+      {encryptArgs("-", kBobPub, "-"), "zz", 1,
+       "Invalid sender private key: invalid hex character at position 1\n"},
       {encryptArgs(kAlicePriv, kBobPub, "-"), std::string((64 << 20) + 1, 'm'), 1,
        reading + "the message is larger than 64 MiB\n"},
   };
@@ -504,7 +680,8 @@ TEST(CliStdin, LargestMessageSealedFromStandardInputOpensFromStandardInput) {
   const ProcessResult sealed = run(encryptArgs(kAlicePriv, kBobPub, "-"), message);
   ASSERT_EQ(sealed.status, 0) << sealed.err;
   const ProcessResult opened =
-      run(decryptArgs("-", kAlicePub, "-"), kBobPriv + "\r\n" + sealed.out.substr(0, sealed.out.size() - 1) + "\r\n");
+      run(decryptArgs("-", kAlicePub, "-"),
+          kBobPriv + "\r\n" + sealed.out.substr(0, sealed.out.size() - 1) + "\r\n");
   EXPECT_EQ(opened.status, 0) << opened.err;
   EXPECT_EQ(opened.out.size(), 12 + message.size());
   EXPECT_TRUE(opened.out == "Plaintext: " + message + "\n");

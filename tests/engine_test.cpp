@@ -120,7 +120,9 @@ TEST_F(EngineTest, KeyTextsDecodeInEitherCase) {
 struct BadKeyTextCase {
   std::string text;
   ErrorCode code;
-  std::string privateError;  // "KEY" stands for "private key" or "public key"
+  std::string error;  // "KEY" stands for "private key" or "public key"
+  // For a private key, when it differs: its characters are never shown.
+  std::string privateError = "";
 };
 
 TEST_F(EngineTest, BadKeyTextsFailWithTheDecoderOrSizeErrorAndNoWordsAdded) {
@@ -133,15 +135,18 @@ TEST_F(EngineTest, BadKeyTextsFailWithTheDecoderOrSizeErrorAndNoWordsAdded) {
        "KEY must be 64 hexadecimal digits (32 bytes), got 66"},
       {digits.substr(0, 63), ErrorCode::kInvalidHex, "odd number of hex digits (63)"},
       {"0x" + digits.substr(0, 62), ErrorCode::kInvalidHex,
-       "invalid hex character 'x' at position 2"},
-      {" " + digits, ErrorCode::kInvalidHex, "invalid hex character ' ' at position 1"},
-      {digits + "\n", ErrorCode::kInvalidHex, "invalid hex character '\\n' at position 65"},
+       "invalid hex character 'x' at position 2", "invalid hex character at position 2"},
+      {" " + digits, ErrorCode::kInvalidHex, "invalid hex character ' ' at position 1",
+       "invalid hex character at position 1"},
+      {digits + "\n", ErrorCode::kInvalidHex, "invalid hex character '\\n' at position 65",
+       "invalid hex character at position 65"},
       {digits.substr(0, 40) + "g" + digits.substr(41, 22), ErrorCode::kInvalidHex,
-       "invalid hex character 'g' at position 41"},
+       "invalid hex character 'g' at position 41", "invalid hex character at position 41"},
   };
   for (const BadKeyTextCase& c : cases) {
     auto expectedFor = [&](const std::string& kind) {
-      std::string text = c.privateError;
+      std::string text =
+          kind == "private key" && !c.privateError.empty() ? c.privateError : c.error;
       if (auto at = text.find("KEY"); at != std::string::npos) text.replace(at, 3, kind);
       return text;
     };

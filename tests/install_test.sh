@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix and checks what lands
 # there; builds and runs the C++ and C examples against it, each through the
-# CMake package and through pkg-config; runs the Python example against the
+# CMake package and through pkg-config; runs the ctypes example against the
 # installed shared library; makes the release tarball and runs the program
 # from it, trading messages with this machine. Nothing is installed outside the temporary folder. In a cross
 # build the consumers are built with the build's own toolchain and run under
-# the emulator given after the folders, and the Python examples, which need a
-# library of the host's architecture, do not run.
+# the emulator given after the folders, and the ctypes example, which needs a
+# library of the host's architecture, does not run. (The Python package's
+# example is run by its own tests, scripts/python.)
 #   install_test.sh BUILD_DIR SOURCE_DIR PROCESSOR [EMULATOR...]
 set -euo pipefail
 build="$1"
@@ -87,23 +88,12 @@ for program in "$work/c/c_consumer" "$work/c-pc"; do
   grep -q '^altered copy: message could not be authenticated' "$work/c.out" ||
     fail "$program opened an altered copy"
 done
-# The Python examples load the library into the host's Python, so only a
+# The ctypes example loads the library into the host's Python, so only a
 # library of the host's own architecture.
 if [ ${#toolchain[@]} -eq 0 ]; then
   /usr/bin/python3 "$source/examples/python/vectors.py" "$prefix/$libdir/libquorvaline.so.1" \
-    "$source/testdata/vectors.json" "$prefix/bin/quorvaline" >/dev/null || fail "the Python example"
-  /usr/bin/python3 "$source/examples/python/key_files.py" "$prefix/$libdir/libquorvaline.so.1" \
-    "$prefix/bin/quorvaline" >"$work/python.out" ||
-    fail "the key files example: $(cat "$work/python.out")"
-  [ "$(cat "$work/python.out")" = "Alice read: see you at noon
-Bob read: Plaintext: noon it is" ] || fail "the key files example wrote: $(cat "$work/python.out")"
+    "$source/testdata/vectors.json" "$prefix/bin/quorvaline" >/dev/null || fail "the ctypes example"
 fi
-/usr/bin/python3 - "$source/docs/library.md" "$source/examples/python/key_files.py" <<'PYTHON' ||
-import sys
-guide, example = (open(path).read() for path in sys.argv[1:])
-sys.exit(("```python\n" + example + "```\n") not in guide)
-PYTHON
-  fail "docs/library.md does not show examples/python/key_files.py as it is"
 
 if ! grep -q '^QUORVALINE_STATIC:BOOL=ON$' "$build/CMakeCache.txt"; then
   echo "install: prefix, consumer and pkg-config work (the tarball comes from a static build)"

@@ -30,7 +30,11 @@ Pipe makePipe() {
   } else {
     close(0);
   }
-  if (options.stdoutPath.empty()) {
+  if (options.stdoutClosedPipe) {
+    const Pipe closed = makePipe();
+    close(closed.read);
+    dup2(closed.write, 1);
+  } else if (options.stdoutPath.empty()) {
     dup2(out.write, 1);
   } else {
     int fd = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

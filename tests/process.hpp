@@ -18,6 +18,8 @@ struct ProcessOptions {
   std::optional<std::string> input = std::string();
   // When set, standard output goes to this file instead of being captured.
   std::string stdoutPath;
+  // Standard output a pipe whose reading end is already closed.
+  bool stdoutClosedPipe = false;
 };
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,

@@ -1,120 +1,33 @@
-"""The program at a terminal, through a pseudo-terminal: a private key read
-from standard input is prompted for, not echoed, and the terminal is put back
-as it was whatever signal ends the program, and before it stops; after a
-stop, echo goes off again and the prompt is written again. A message typed
-at a terminal is prompted for and read to the end of input. Plaintext written
-to a terminal has the bytes a terminal would act on escaped, and is written
-exactly to a pipe.
+"""The program at a terminal, through pseudo-terminals and real shells: a
+private key is prompted for on the terminal itself and never shown, keygen's
+lines may be pasted, nothing typed for a failed command reaches the shell,
+and the terminal is put back as it was whatever signal comes and whatever
+job control does; a sealed text of any length may be pasted; a typed
+message is prompted for; plaintext written to a terminal has the bytes a
+terminal would act on escaped, and is written exactly to a pipe.
 
 usage: terminal_test.py PROGRAM
 """
-import fcntl
 import os
-import pty
-import select
 import signal
 import subprocess
 import sys
 import termios
 import time
 
+from terminal_harness import (ALICE_PRIV, ALICE_PUB, BOB_PRIV, BOB_PUB, KEYGEN_ALICE, Checks, TerminalRun, children_of, drain, echo_is_on, read_until,
+                              shell_on_terminal, start_foreground_job)
+
 PROGRAM = sys.argv[1]
-ALICE_PRIV = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"
-ALICE_PUB = "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a"
-BOB_PRIV = "5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb"
-BOB_PUB = "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f"
 NOTE = (b"Note: bytes of the plaintext that a terminal would act on are shown as \\xHH; "
         b"redirect standard output to get them exactly\n")
-
-failures = []
-
-
-def expect(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL: {what}")
-
-
-def default_signals():
-    """Gives the program every signal at its default action, as an
-    interactive shell would, whatever this test was started with (a
-    background job starts with SIGINT and SIGQUIT ignored)."""
-    for number in range(1, signal.NSIG):
-        if number not in (signal.SIGKILL, signal.SIGSTOP):
-            try:
-                signal.signal(number, signal.SIG_DFL)
-            except (OSError, ValueError):
-                pass
-
-
-def run_with_terminal_input(args, steps, ignored=()):
-    """Runs the program with a pseudo-terminal as standard input and
-    controlling terminal; `steps` is a list of (text to wait for on standard
-    error, bytes to type or a signal to send), and `ignored` the signals it
-    starts with ignored. Gives the status, standard output, standard error,
-    what the terminal echoed, and the terminal's settings before, while
-    waiting and after."""
-    master, slave = pty.openpty()
-    before = termios.tcgetattr(slave)
-
-    def take_terminal():
-        os.setsid()
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-        default_signals()
-        for number in ignored:
-            signal.signal(number, signal.SIG_IGN)
-
-    child = subprocess.Popen([PROGRAM] + args, stdin=slave, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, preexec_fn=take_terminal)
-    err = b""
-    waiting = None
-    for wanted, typed in steps:
-        deadline = time.monotonic() + 10
-        while wanted.encode() not in err and time.monotonic() < deadline:
-            if select.select([child.stderr], [], [], 0.1)[0]:
-                err += os.read(child.stderr.fileno(), 4096)
-        time.sleep(0.05)  # past the prompt, into the read
-        waiting = termios.tcgetattr(slave)
-        if isinstance(typed, bytes):
-            os.write(master, typed)
-        else:
-            child.send_signal(typed)
-    out, rest = child.communicate(timeout=10)
-    echoed = b""
-    while select.select([master], [], [], 0)[0]:
-        try:
-            echoed += os.read(master, 4096)
-        except OSError:
-            break
-    after = termios.tcgetattr(slave)
-    os.close(master)
-    os.close(slave)
-    return child.returncode, out, err + rest, echoed, before, waiting, after
-
-
-def run_with_terminal_output(args, stdin=b""):
-    """Runs the program with a pseudo-terminal as standard output, set to
-    pass bytes through unchanged; gives the status, what reached the
-    terminal, and standard error."""
-    master, slave = pty.openpty()
-    attributes = termios.tcgetattr(slave)
-    attributes[1] &= ~termios.OPOST
-    termios.tcsetattr(slave, termios.TCSANOW, attributes)
-    child = subprocess.Popen([PROGRAM] + args, stdin=subprocess.PIPE, stdout=slave,
-                             stderr=subprocess.PIPE)
-    os.close(slave)
-    _, err = child.communicate(stdin, timeout=10)
-    shown = b""
-    while True:
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:  # the child has closed its side
-            break
-        if not chunk:
-            break
-        shown += chunk
-    os.close(master)
-    return child.returncode, shown, err
+SENDER_PROMPT = b"Sender's private key: "
+RECIPIENT_PROMPT = b"Recipient's private key: "
+MESSAGE_PROMPT = b"Message (end with Ctrl-D): "
+SEALED_PROMPT = b"Sealed message (end with Ctrl-D): "
+ENCRYPT_TYPED_KEY = ["encrypt", "-sender-priv", "-", "-recipient-pub", BOB_PUB, "-msg", "hi"]
+checks = Checks("terminal")
+expect = checks.expect
 
 
 def sealed(message):
@@ -123,216 +36,273 @@ def sealed(message):
     return result.stdout.decode().removeprefix("Ciphertext: ").strip()
 
 
-def echo_is_on(attributes):
-    return bool(attributes[3] & termios.ECHO)
+def opened_by_bob(ciphertext_line):
+    text = ciphertext_line.decode().removeprefix("Ciphertext: ").strip()
+    return subprocess.run([PROGRAM, "decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub",
+                           ALICE_PUB, "-ciphertext", text], capture_output=True).stdout
 
 
-# A private key typed at a terminal.
-status, out, err, echoed, before, waiting, after = run_with_terminal_input(
-    ["encrypt", "-sender-priv", "-", "-recipient-pub", BOB_PUB, "-msg", "hi"],
-    [("Sender's private key: ", ALICE_PRIV.encode() + b"\n")])
-expect(status == 0, f"encrypt with a typed key: status {status}, {err!r}")
-expect(out.startswith(b"Ciphertext: "), f"encrypt with a typed key wrote {out!r}")
-expect(err == b"Sender's private key: \n", f"encrypt's prompt: {err!r}")
-expect(echo_is_on(before) and not echo_is_on(waiting), "echo was not off while the key was typed")
-expect(ALICE_PRIV.encode() not in echoed, f"the typed key was echoed: {echoed!r}")
-expect(after == before, "the terminal was not put back after the key was read")
+def decrypt_typed_key(ciphertext):
+    return ["decrypt", "-recipient-priv", "-", "-sender-pub", ALICE_PUB, "-ciphertext", ciphertext]
+
+
+# A private key typed, and keygen's whole output pasted: the prompt is on the
+# terminal, not on standard error; typing is hidden; the terminal is put back.
+for name, typed in [("a typed key", ALICE_PRIV.encode() + b"\n"),
+                    ("keygen's output pasted", KEYGEN_ALICE),
+                    ("keygen's output with CR LF", KEYGEN_ALICE.replace(b"\n", b"\r\n")),
+                    ("keygen's lines with trailing blanks", KEYGEN_ALICE.replace(b"\n", b" \t\n"))]:
+    run = TerminalRun(PROGRAM, ENCRYPT_TYPED_KEY)
+    waiting = run.wait_for(SENDER_PROMPT)
+    run.type(typed)
+    status, out, err = run.finish()
+    expect(status == 0 and out.startswith(b"Ciphertext: "), f"{name}: status {status}, {err!r}")
+    expect(opened_by_bob(out) == b"Plaintext: hi\n", f"{name}: sealed {out!r}")
+    expect(err == b"", f"{name}: standard error {err!r}")
+    expect(run.shown == SENDER_PROMPT + b"\r\n", f"{name}: the terminal showed {run.shown!r}")
+    expect(echo_is_on(run.before) and not echo_is_on(waiting), f"{name}: echo was not off")
+    expect(run.after == run.before, f"{name}: the terminal was not put back")
+
+# A command that fails after a prompt throws away what was typed and not
+# read, so that a pasted key file's other lines never reach the shell.
+for name, args, typed in [
+        ("a wrong key pasted", decrypt_typed_key(sealed("x")),
+         KEYGEN_ALICE + b"echo not for the shell\n"),
+        ("a key line pasted with more", decrypt_typed_key(sealed("x")),
+         b"Private Key: " + BOB_PRIV.encode() + b"\nPublic Key:  " + BOB_PUB.encode() + b"\n")]:
+    run = TerminalRun(PROGRAM, args)
+    run.wait_for(RECIPIENT_PROMPT)
+    run.type(typed)
+    status, out, err = run.finish()
+    expect(status == 1 and out == b"", f"{name}: status {status}, {out!r}")
+    expect(run.unread == b"", f"{name}: {run.unread!r} was left for the shell")
+    expect(ALICE_PRIV.encode()[:8] not in err and BOB_PRIV.encode()[:8] not in err,
+           f"{name}: the error line showed the key: {err!r}")
+
+# A command that will fail asks for no secret: the values on the command line
+# are checked first.
+for args, line in [
+        (["encrypt", "-sender-priv", "-", "-recipient-pub", "12345", "-msg", "-"],
+         b"Invalid recipient public key: odd number of hex digits (5)\n"),
+        (["decrypt", "-recipient-priv", "-", "-sender-pub", "zz", "-ciphertext", "-"],
+         b"Invalid sender public key: invalid hex character 'z' at position 1\n"),
+        (decrypt_typed_key("00zz"),
+         b"Invalid ciphertext hex: invalid hex character 'z' at position 3\n")]:
+    run = TerminalRun(PROGRAM, args)
+    status, out, err = run.finish()
+    expect(status == 1 and err == line, f"{args}: {status} {err!r}")
+    expect(run.shown == b"", f"{args}: prompted although it fails: {run.shown!r}")
 
 # Ctrl-C while the key is asked for.
-status, out, err, echoed, before, waiting, after = run_with_terminal_input(
-    ["decrypt", "-recipient-priv", "-", "-sender-pub", ALICE_PUB, "-ciphertext", "00"],
-    [("Recipient's private key: ", b"5dab\x03")])
+run = TerminalRun(PROGRAM, decrypt_typed_key("00"))
+waiting = run.wait_for(RECIPIENT_PROMPT)
+run.type(b"5dab\x03")
+status, out, err = run.finish()
 expect(status == -signal.SIGINT, f"Ctrl-C: status {status}")
 expect(not echo_is_on(waiting), "echo was not off before Ctrl-C")
-expect(after == before, "the terminal was not put back after Ctrl-C")
+expect(run.after == run.before, "the terminal was not put back after Ctrl-C")
 
-# Every signal whose default action ends the process, at the hidden prompt:
-# the terminal is put back and the process ends by that signal.
+# Every catchable signal whose default action ends the process, the
+# synchronous and real-time ones too: the terminal is put back and the
+# process ends by that signal.
 ENDING = [signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM, signal.SIGALRM,
-          signal.SIGPIPE, signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU, signal.SIGXFSZ,
-          signal.SIGVTALRM, signal.SIGPROF]
+          signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM,
+          signal.SIGPROF, signal.SIGABRT, signal.SIGBUS, signal.SIGSEGV, signal.SIGILL,
+          signal.SIGFPE, signal.SIGTRAP, signal.SIGSYS, signal.SIGIO, signal.SIGPWR,
+          signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMIN + 7, signal.SIGRTMAX]
 for number in ENDING:
-    status, out, err, echoed, before, waiting, after = run_with_terminal_input(
-        ["decrypt", "-recipient-priv", "-", "-sender-pub", ALICE_PUB, "-ciphertext", "00"],
-        [("Recipient's private key: ", number)])
-    expect(status == -number, f"{number.name} at the prompt: status {status}")
-    expect(not echo_is_on(waiting), f"{number.name}: echo was not off at the prompt")
-    expect(after == before, f"{number.name}: the terminal was not put back")
+    name = signal.Signals(number).name if number in signal.Signals._value2member_map_ else str(number)
+    run = TerminalRun(PROGRAM, decrypt_typed_key("00"))
+    waiting = run.wait_for(RECIPIENT_PROMPT)
+    run.child.send_signal(number)
+    status, out, err = run.finish()
+    expect(status == -number, f"{name} at the prompt: status {status}")
+    expect(not echo_is_on(waiting), f"{name}: echo was not off at the prompt")
+    expect(run.after == run.before, f"{name}: the terminal was not put back")
 
-# A signal ignored from the start (nohup) stays ignored at the prompt.
-status, out, err, echoed, before, waiting, after = run_with_terminal_input(
-    ["encrypt", "-sender-priv", "-", "-recipient-pub", BOB_PUB, "-msg", "hi"],
-    [("Sender's private key: ", signal.SIGHUP),
-     ("Sender's private key: ", ALICE_PRIV.encode() + b"\n")],
-    ignored=(signal.SIGHUP,))
-expect(status == 0 and out.startswith(b"Ciphertext: "),
-       f"an ignored SIGHUP ended the prompt: status {status}, {err!r}")
-
-
-def start_foreground_job(args):
-    """Starts the program as the foreground job of a new session on a
-    pseudo-terminal, under a leader process that stays, as a shell with job
-    control would: so the program can stop and continue. Gives the master
-    and slave of the terminal, the program's pid, its standard error, and
-    the pipe on which the leader reports each status of the program as
-    "stopped" or "ended STATUS", and the terminal's settings before the
-    program started."""
-    master, slave = pty.openpty()
-    before = termios.tcgetattr(slave)
-    err_read, err_write = os.pipe()
-    report_read, report_write = os.pipe()
-    pid_read, pid_write = os.pipe()
-    if os.fork() == 0:  # the leader
-        try:
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            default_signals()
-            program = os.fork()
-            if program == 0:
-                os.setpgid(0, 0)
-                signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-                os.tcsetpgrp(slave, os.getpid())
-                signal.signal(signal.SIGTTOU, signal.SIG_DFL)
-                os.dup2(slave, 0)
-                os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
-                os.dup2(err_write, 2)
-                os.execv(PROGRAM, [PROGRAM] + args)
-            os.write(pid_write, f"{program}\n".encode())
-            while True:
-                _, status = os.waitpid(program, os.WUNTRACED)
-                if os.WIFSTOPPED(status):
-                    os.write(report_write, b"stopped\n")
-                else:
-                    os.write(report_write, f"ended {os.waitstatus_to_exitcode(status)}\n".encode())
-                    break
-        finally:
-            os._exit(0)
-    os.close(err_write)
-    os.close(report_write)
-    program = int(os.read(pid_read, 64))
-    return master, slave, program, err_read, report_read, before
+# A signal ignored from the start (nohup) stays ignored at the prompt, and a
+# closed pipe's SIGPIPE, which the program ignores, leaves the prompt too; a
+# SIGCONT with no stop before it writes no second prompt.
+for number, ignored in [(signal.SIGHUP, (signal.SIGHUP,)), (signal.SIGPIPE, ()),
+                        (signal.SIGCONT, ())]:
+    run = TerminalRun(PROGRAM, ENCRYPT_TYPED_KEY, ignored=ignored)
+    run.wait_for(SENDER_PROMPT)
+    run.child.send_signal(number)
+    time.sleep(0.1)
+    run.wait_for(b"")
+    run.type(ALICE_PRIV.encode() + b"\n")
+    status, out, err = run.finish()
+    expect(status == 0 and out.startswith(b"Ciphertext: "),
+           f"{number.name} ended the prompt: status {status}, {err!r}")
+    expect(run.shown == SENDER_PROMPT + b"\r\n", f"{number.name}: the terminal showed {run.shown!r}")
 
 
-def read_until(fd, wanted, timeout=10):
-    """Reads `fd` until `wanted` has arrived; gives all that was read."""
-    got = b""
-    deadline = time.monotonic() + timeout
-    while wanted not in got and time.monotonic() < deadline:
-        if select.select([fd], [], [], 0.1)[0]:
-            chunk = os.read(fd, 4096)
-            if not chunk:
-                break
-            got += chunk
-    return got
-
-
-# A signal that stops the process at the hidden prompt puts the terminal back
-# first; when the process continues, echo goes off and the prompt comes again.
-PROMPT = b"Sender's private key: "
-for number, how in [(signal.SIGTSTP, "Ctrl-Z"), (signal.SIGTSTP, None), (signal.SIGTTIN, None),
-                    (signal.SIGTTOU, None)]:
-    name = how or number.name
+def stop_and_continue(name, stop, prompt_again, change_while_stopped=False):
+    """At the hidden prompt of a foreground job: `stop` stops it; it is
+    continued, and the key typed afterwards must not be shown."""
     master, slave, program, err_fd, report_fd, before = start_foreground_job(
-        ["encrypt", "-sender-priv", "-", "-recipient-pub", BOB_PUB, "-msg", "hi"])
-    err = read_until(err_fd, PROMPT)
+        PROGRAM, ENCRYPT_TYPED_KEY)
+    shown = read_until(master, SENDER_PROMPT)
     time.sleep(0.05)
     expect(not echo_is_on(termios.tcgetattr(slave)), f"{name}: echo was not off at the prompt")
-    if how:
-        os.write(master, b"\x1a")
-    else:
-        os.kill(program, number)
+    stop(master, program)
     stopped = read_until(report_fd, b"\n")
     expect(stopped == b"stopped\n", f"{name}: the program did not stop: {stopped!r}")
-    expect(termios.tcgetattr(slave) == before, f"{name}: the terminal was not put back at the stop")
+    at_stop = termios.tcgetattr(slave)
+    if prompt_again:
+        expect(at_stop == before, f"{name}: the terminal was not put back at the stop")
+    if change_while_stopped:  # as a shell does while its job is stopped
+        termios.tcsetattr(slave, termios.TCSANOW, before)
     os.kill(program, signal.SIGCONT)
-    err += read_until(err_fd, PROMPT)  # the prompt again
-    time.sleep(0.05)
-    expect(err == PROMPT + PROMPT, f"{name}: after continuing, standard error was {err!r}")
+    time.sleep(0.2)
+    shown += drain(master)
+    prompts = 2 if prompt_again or change_while_stopped else 1
+    expect(shown.count(SENDER_PROMPT) == prompts,
+           f"{name}: after continuing, the terminal showed {shown!r}")
     expect(not echo_is_on(termios.tcgetattr(slave)), f"{name}: echo was not off after continuing")
     os.write(master, ALICE_PRIV.encode() + b"\n")
     ended = read_until(report_fd, b"\n")
     expect(ended == b"ended 0\n", f"{name}: the program {ended!r} after the key was typed")
-    echoed = b""
-    while select.select([master], [], [], 0.1)[0]:
-        echoed += os.read(master, 4096)
-    expect(ALICE_PRIV.encode() not in echoed, f"{name}: the key typed after continuing was shown")
+    shown = drain(master)
+    expect(ALICE_PRIV.encode() not in shown, f"{name}: the key typed after continuing was shown")
     expect(termios.tcgetattr(slave) == before, f"{name}: the terminal was not put back at the end")
+    expect(drain(err_fd) == b"", f"{name}: the prompt went to standard error")
     for fd in (master, slave, err_fd, report_fd):
         os.close(fd)
 
 
-def shell_on_terminal():
-    """An interactive bash on a new pseudo-terminal, with job control; gives
-    the master side and the shell."""
-    master, slave = pty.openpty()
+# A signal that stops the process at the hidden prompt puts the terminal back
+# first; when it continues, typing is hidden and the prompt comes again. A
+# SIGSTOP cannot be caught: after it, the prompt comes again only when the
+# terminal was changed meanwhile.
+stop_and_continue("Ctrl-Z", lambda master, pid: os.write(master, b"\x1a"), True)
+for number in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
+    stop_and_continue(number.name, lambda master, pid, n=number: os.kill(pid, n), True)
+stop_and_continue("SIGSTOP", lambda master, pid: os.kill(pid, signal.SIGSTOP), False)
+stop_and_continue("SIGSTOP, the terminal changed", lambda master, pid: os.kill(pid, signal.SIGSTOP),
+                  False, change_while_stopped=True)
 
-    def take_terminal():
-        os.setsid()
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-        default_signals()
-
-    environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "PS1": "shell> ",
-                   "TERM": "dumb", "HOME": os.environ.get("HOME", "/")}
-    shell = subprocess.Popen(["bash", "--norc", "--noprofile", "-i"], stdin=slave, stdout=slave,
-                             stderr=slave, preexec_fn=take_terminal, env=environment)
-    os.close(slave)
-    return master, shell
-
-
-# Ctrl-Z and then fg in a shell: the prompt comes again, and what is typed
-# after fg is not shown.
-master, shell = shell_on_terminal()
-read_until(master, b"shell> ")
-os.write(master, f"{PROGRAM} encrypt -sender-priv - -recipient-pub {BOB_PUB} -msg hi\n".encode())
-read_until(master, PROMPT)
-time.sleep(0.05)
-os.write(master, b"\x1a")
-stopped = read_until(master, b"shell> ")
-expect(b"Stopped" in stopped, f"Ctrl-Z in a shell: {stopped!r}")
-os.write(master, b"fg\n")
-again = read_until(master, PROMPT)
-expect(PROMPT in again, f"fg in a shell: the prompt did not come again: {again!r}")
+# Once the hidden line has been read, the handlers are gone: a stop while the
+# message is typed is the default one, and writes no key prompt again.
+master, slave, program, err_fd, report_fd, before = start_foreground_job(
+    PROGRAM, ["encrypt", "-sender-priv", "-", "-recipient-pub", BOB_PUB, "-msg", "-"])
+read_until(master, SENDER_PROMPT)
 time.sleep(0.05)
 os.write(master, ALICE_PRIV.encode() + b"\n")
-shown = read_until(master, b"shell> ")
-expect(b"Ciphertext: " in shown, f"after fg in a shell: {shown!r}")
-expect(ALICE_PRIV.encode() not in shown, "the key typed after fg in a shell was shown")
-os.write(master, b"exit\n")
-shell.wait(timeout=10)
-os.close(master)
+read_until(master, MESSAGE_PROMPT)
+time.sleep(0.05)
+os.kill(program, signal.SIGTSTP)
+expect(read_until(report_fd, b"\n") == b"stopped\n", "a stop at the message prompt did not stop")
+expect(termios.tcgetattr(slave) == before, "the terminal was changed at the message prompt")
+os.kill(program, signal.SIGCONT)
+time.sleep(0.2)
+expect(SENDER_PROMPT not in drain(master), "the key prompt came again after the key was read")
+os.write(master, b"typed\n\x04")
+expect(read_until(report_fd, b"\n") == b"ended 0\n", "the message after a stop was not sealed")
+for fd in (master, slave, err_fd, report_fd):
+    os.close(fd)
+
+
+def in_shell(commands):
+    """Runs `commands` (each a callable taking the master side and the
+    shell) in an interactive bash on a terminal, then exits the shell."""
+    master, shell = shell_on_terminal()
+    read_until(master, b"shell> ")
+    for command in commands:
+        command(master, shell)
+    os.write(master, b"exit\n")
+    shell.wait(timeout=10)
+    os.close(master)
+
+
+def typing_after_fg(name, start, stop):
+    """Starts the program in bash, stops or backgrounds it, brings it back
+    with fg, and types a key with two wrong digits erased first."""
+    def run(master, shell):
+        os.write(master, start)
+        before_fg = read_until(master, b"shell> " if stop is None else SENDER_PROMPT)
+        if stop is not None:
+            time.sleep(0.05)
+            stop(master, shell)
+            before_fg = read_until(master, b"shell> ")
+        else:
+            expect(SENDER_PROMPT not in before_fg,
+                   f"{name}: the job in the background showed its prompt: {before_fg!r}")
+        os.write(master, b"fg\n")
+        again = read_until(master, SENDER_PROMPT)
+        expect(SENDER_PROMPT in again, f"{name}: fg did not bring the prompt: {again!r}")
+        time.sleep(0.05)
+        os.write(master, b"zz\x7f\x7f" + ALICE_PRIV.encode() + b"\n")
+        shown = read_until(master, b"shell> ")
+        expect(b"Ciphertext: " in shown, f"{name}: after fg: {shown!r}")
+        expect(ALICE_PRIV.encode()[:16] not in shown, f"{name}: the key typed after fg was shown")
+    return run
+
+
+command = f"{PROGRAM} encrypt -sender-priv - -recipient-pub {BOB_PUB} -msg hi".encode()
+in_shell([typing_after_fg("Ctrl-Z and fg", command + b"\n",
+                          lambda master, shell: os.write(master, b"\x1a"))])
+in_shell([typing_after_fg("kill -STOP and fg", command + b"\n",
+                          lambda master, shell: [os.kill(pid, signal.SIGSTOP)
+                                                 for pid in children_of(shell.pid)])])
+in_shell([typing_after_fg("started with & and fg", command + b" &\n", None)])
 
 # A message typed at a terminal: a prompt, echo on, to the end of input; after
-# a hidden key when both come from the terminal.
-for key, steps in [
-        (ALICE_PRIV, [("Message (end with Ctrl-D): ", b"typed\nmessage\n\x04")]),
-        ("-", [("Sender's private key: ", ALICE_PRIV.encode() + b"\n"),
-               ("Message (end with Ctrl-D): ", b"typed\nmessage\n\x04")])]:
-    status, out, err, echoed, before, waiting, after = run_with_terminal_input(
-        ["encrypt", "-sender-priv", key, "-recipient-pub", BOB_PUB, "-msg", "-"], steps)
-    prompts = "".join(wanted for wanted, _ in steps)
-    if key == "-":
-        prompts = prompts.replace("Message", "\nMessage")
+# a hidden key when both come from the terminal; the line it ends on is ended
+# before the result.
+for key, steps, message in [
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n"),
+        ("-", [(SENDER_PROMPT, ALICE_PRIV.encode() + b"\n"),
+               (MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n"),
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"no line break\x04\x04")], b"no line break")]:
+    run = TerminalRun(PROGRAM, ["encrypt", "-sender-priv", key, "-recipient-pub", BOB_PUB, "-msg", "-"])
+    for wanted, typed in steps:
+        waiting = run.wait_for(wanted)
+        run.type(typed)
+    status, out, err = run.finish()
     expect(status == 0 and out.startswith(b"Ciphertext: "), f"a typed message: {status} {err!r}")
-    expect(err == prompts.encode(), f"a typed message: the prompts were {err!r}")
+    expect(err == b"", f"a typed message: standard error {err!r}")
     expect(echo_is_on(waiting), "echo was off while the message was typed")
-    expect(b"typed\r\nmessage" in echoed, f"the typed message was not shown: {echoed!r}")
-    expect(ALICE_PRIV.encode() not in echoed, "the typed key was shown")
-    expect(after == before, "the terminal was not put back after a typed message")
-    opened = subprocess.run([PROGRAM, "decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub",
-                             ALICE_PUB, "-ciphertext", out.decode().removeprefix("Ciphertext: ").strip()],
-                            capture_output=True)
-    expect(opened.stdout == b"Plaintext: typed\nmessage\n\n", f"a typed message opened to {opened.stdout!r}")
+    expect(run.shown.endswith(b"\r\n"), f"the typed message's line was not ended: {run.shown!r}")
+    expect(ALICE_PRIV.encode() not in run.shown, "the typed key was shown")
+    expect(run.after == run.before, "the terminal was not put back after a typed message")
+    opened = opened_by_bob(out)
+    expect(opened == b"Plaintext: " + message + b"\n", f"a typed message opened to {opened!r}")
 
-# Both secrets from a terminal: the key hidden, then the sealed message.
-status, out, err, echoed, before, waiting, after = run_with_terminal_input(
-    ["decrypt", "-recipient-priv", "-", "-sender-pub", ALICE_PUB, "-ciphertext", "-"],
-    [("Recipient's private key: ", BOB_PRIV.encode() + b"\n"),
-     ("Sealed message (end with Ctrl-D): ", b"Ciphertext: " + sealed("typed").encode() + b"\n\x04")])
-expect(status == 0 and out == b"Plaintext: typed\n", f"both at a terminal: {status} {out!r} {err!r}")
-expect(err == b"Recipient's private key: \nSealed message (end with Ctrl-D): ",
-       f"both at a terminal: the prompts were {err!r}")
-expect(BOB_PRIV.encode() not in echoed, "the typed key was echoed")
-expect(after == before, "the terminal was not put back after both were read")
+# Ctrl-D alone at the message prompt: the error comes on a line of its own.
+run = TerminalRun(PROGRAM, ["encrypt", "-sender-priv", ALICE_PRIV, "-recipient-pub", BOB_PUB,
+                            "-msg", "-"])
+run.wait_for(MESSAGE_PROMPT)
+run.type(b"\x04")
+status, out, err = run.finish()
+expect(status == 1 and err == b"Error reading standard input: no message to seal: standard input "
+       b"is empty\n", f"an empty typed message: {status} {err!r}")
+expect(run.shown == MESSAGE_PROMPT + b"\r\n", f"an empty typed message: {run.shown!r}")
+
+# A sealed text pasted at the terminal, whatever its length, on one line past
+# the terminal's line limit or wrapped over many, with erase and kill.
+long_text = sealed("x" * 3000)
+wrapped = "\n".join(long_text[i:i + 64] for i in range(0, len(long_text), 64))
+for name, key_typed, typed in [
+        ("one long line", True, b"Ciphertext: " + long_text.encode() + b"\n\x04"),
+        ("wrapped lines", True, wrapped.encode() + b"\n\x04"),
+        ("erase and kill", False, b"junk\x15" + long_text[:-1].encode() + b"zz\x7f\x7f" +
+         long_text[-1:].encode() + b"\x04"),
+        ("word erase", False, b"one two\x17\x17" + long_text.encode() + b"\n\x04")]:
+    args = ["decrypt", "-recipient-priv", "-" if key_typed else BOB_PRIV, "-sender-pub",
+            ALICE_PUB, "-ciphertext", "-"]
+    run = TerminalRun(PROGRAM, args)
+    if key_typed:
+        run.wait_for(RECIPIENT_PROMPT)
+        run.type(BOB_PRIV.encode() + b"\n")
+    waiting = run.wait_for(SEALED_PROMPT)
+    run.type(typed)
+    status, out, err = run.finish()
+    expect(status == 0 and out == b"Plaintext: " + b"x" * 3000 + b"\n",
+           f"a sealed text, {name}: {status} {err!r}")
+    expect(long_text[:60].encode() in run.shown, f"a sealed text, {name}: not shown as typed")
+    expect(run.after == run.before, f"a sealed text, {name}: the terminal was not put back")
+    expect(BOB_PRIV.encode() not in run.shown, f"a sealed text, {name}: the key was shown")
 
 # Plaintext to a terminal: what is shown, and whether the note is written.
 SHOWN = [
@@ -349,20 +319,47 @@ SHOWN = [
     ("\u0085", "\\xc2\\x85", True),
     ("\u009f|\u00a0", "\\xc2\\x9f|\u00a0", True),  # the last C1 control, the first shown
     ("\u00a0\u00ff\u0600\u061b\u061d", None, False),  # beside U+061C
-    ("a\u061cb", "a\\xd8\\x9cb", True),
     ("\u200d\u2010\u2029\u202f\u2065\u206a", None, False),  # beside the ranges
-    ("\u200e\u200f", "\\xe2\\x80\\x8e\\xe2\\x80\\x8f", True),
-    ("\u202a\u202e", "\\xe2\\x80\\xaa\\xe2\\x80\\xae", True),
-    ("\u2066x\u2069", "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9", True),
     ("\x1f\x20\x7e\x7f", "\\x1f ~\\x7f", True),
 ]
+# Each bidirectional formatting control alone.
+for control in "\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069":
+    escaped = "".join(f"\\x{b:02x}" for b in control.encode())
+    SHOWN.append((f"a{control}b", f"a{escaped}b", True))
 RAW = [  # bytes that are not valid UTF-8, sealed through surrogate escapes
     (b"\xff\xfe", b"\\xff\\xfe"),
-    (b"\xe0\x80\x80", b"\\xe0\\x80\\x80"),         # overlong
+    (b"\xc0\xaf", b"\\xc0\\xaf"),                  # overlong, two bytes
+    (b"\xc1\xbf", b"\\xc1\\xbf"),
+    (b"\xe0\x80\x80", b"\\xe0\\x80\\x80"),         # overlong, three bytes
+    (b"\xf0\x80\x80\xaf", b"\\xf0\\x80\\x80\\xaf"),  # overlong, four bytes
+    (b"\xe2\x82\x28", b"\\xe2\\x82("),             # a bad third byte
+    (b"\xf0\x9f\x98\x28", b"\\xf0\\x9f\\x98("),     # a bad fourth byte
     (b"\xed\xa0\x80", b"\\xed\\xa0\\x80"),         # a surrogate
     (b"\xf4\x90\x80\x80", b"\\xf4\\x90\\x80\\x80"),  # above U+10FFFF
+    (b"\xf5\x80\x80\x80", b"\\xf5\\x80\\x80\\x80"),  # lead bytes above 0xF4
+    (b"\xf8\x88\x80\x80\x80", b"\\xf8\\x88\\x80\\x80\\x80"),
     (b"\xc3", b"\\xc3"),                           # cut short
 ]
+
+
+def run_with_terminal_output(args):
+    """Runs the program with a pseudo-terminal as standard output, set to
+    pass bytes through unchanged; gives the status, what reached the
+    terminal, and standard error."""
+    import pty
+    master, slave = pty.openpty()
+    attributes = termios.tcgetattr(slave)
+    attributes[1] &= ~termios.OPOST
+    termios.tcsetattr(slave, termios.TCSANOW, attributes)
+    child = subprocess.Popen([PROGRAM] + args, stdin=subprocess.DEVNULL, stdout=slave,
+                             stderr=subprocess.PIPE)
+    os.close(slave)
+    _, err = child.communicate(timeout=10)
+    shown = read_until(master, b"\0never\0", timeout=0.5)
+    os.close(master)
+    return child.returncode, shown, err
+
+
 cases = [(m.encode(), (s if s is not None else m).encode(), n) for m, s, n in SHOWN]
 cases += [(m, s, True) for m, s in RAW]
 for message, shown_text, noted in cases:
@@ -377,8 +374,5 @@ for message, shown_text, noted in cases:
     expect(piped.stdout == b"Plaintext: " + message + b"\n" and piped.stderr == b"",
            f"{message!r} through a pipe: {piped.stdout!r}")
 
-if failures:
-    print(f"terminal: {len(failures)} cases failed")
-    sys.exit(1)
-print(f"terminal: prompts, hidden keys, {len(ENDING)} ending and 3 stopping signals, typed "
-      f"messages and {len(cases)} plaintexts all passed")
+checks.finish(f"prompts, pasted keys and sealed texts, {len(ENDING)} ending and 5 stopping "
+              f"signals, job control in bash, typed messages and {len(cases)} plaintexts passed")

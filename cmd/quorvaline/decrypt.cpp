@@ -33,28 +33,80 @@ std::expected<std::size_t, std::string> decodedBy(const engine::HexPieceDecoder&
   return *size;
 }
 
+// A sealed text given as a value, exactly: no blank or line break in it.
 SealedMessage sealedOfValue(std::string_view text) {
   Region region = Region::Reserve(text.size() / 2 + 1);
   engine::HexPieceDecoder decoder({region.data(), region.capacity()});
   decoder.Feed(text);
   region.used(decoder.Written());
-  return {std::move(region), decodedBy(decoder)};
+  auto decoded = decodedBy(decoder);
+  if (!decoded) decoded.error() += messages::sealedLineHint(text);
+  return {std::move(region), std::move(decoded)};
 }
 
-// Standard input decoded as it is read, less a leading "Ciphertext: " and
-// one trailing newline, so that its text is never held whole.
+// A sealed text from standard input or the terminal, decoded as it comes,
+// so that it is never held whole: less a leading "Ciphertext: " and one
+// trailing newline, and without the blanks and line breaks of a text wrapped
+// over lines (a bad character's position is counted without them).
+class SealedTextDecoder {
+ public:
+  SealedTextDecoder()
+      : region_(Region::Reserve(kSealedTextLimit / 2 + 1)),
+        decoder_({region_.data(), region_.capacity()}) {}
+
+  void feed(std::string_view piece) {
+    framing_.feed(piece, [this](std::string_view text) { decodeUnwrapped(text); });
+  }
+
+  SealedMessage finish() {
+    framing_.finish([this](std::string_view text) { decodeUnwrapped(text); });
+    region_.used(decoder_.Written());
+    return {std::move(region_), decodedBy(decoder_)};
+  }
+
+ private:
+  static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+  void decodeUnwrapped(std::string_view text) {
+    // Most texts are not wrapped: one pass that the compiler vectorises
+    // tells, before any is looked for.
+    bool maybeBlank = false;
+    for (const char c : text) maybeBlank |= static_cast<unsigned char>(c) <= ' ';
+    if (!maybeBlank) return decoder_.Feed(text);
+    while (!text.empty()) {
+      std::size_t run = 0;
+      while (run < text.size() && !isBlank(text[run])) ++run;
+      decoder_.Feed(text.substr(0, run));
+      while (run < text.size() && isBlank(text[run])) ++run;
+      text.remove_prefix(run);
+    }
+  }
+
+  Region region_;
+  engine::HexPieceDecoder decoder_;
+  SealedTextFraming framing_;
+};
+
+constexpr std::string_view kSealedTooLong =
+    "input is longer than the text of a sealed 64 MiB message";
+
 std::expected<SealedMessage, std::string> sealedOfInput(StandardInput& input) {
-  Region region = Region::Reserve(kSealedTextLimit / 2 + 1);
-  engine::HexPieceDecoder decoder({region.data(), region.capacity()});
-  SealedTextFraming framing;
-  const auto decode = [&decoder](std::string_view text) { decoder.Feed(text); };
-  auto read =
-      input.readPieces(kSealedTextLimit, "input is longer than the text of a sealed 64 MiB message",
-                       [&](std::string_view piece) { framing.feed(piece, decode); });
-  framing.finish(decode);
-  region.used(decoder.Written());
+  SealedTextDecoder decoder;
+  auto read = input.readPieces(kSealedTextLimit, kSealedTooLong,
+                               [&](std::string_view piece) { decoder.feed(piece); });
+  SealedMessage sealed = decoder.finish();
   if (!read) return std::unexpected(read.error());
-  return SealedMessage{std::move(region), decodedBy(decoder)};
+  return sealed;
+}
+
+// A sealed text pasted or typed at the terminal, however long its lines.
+std::expected<SealedMessage, std::string> sealedOfTerminal() {
+  auto typed =
+      readTypedText("Sealed message (end with Ctrl-D): ", kSealedTextLimit, kSealedTooLong);
+  if (!typed) return std::unexpected(typed.error());
+  SealedTextDecoder decoder;
+  decoder.feed(typed->view());
+  return decoder.finish();
 }
 
 // "Plaintext: ", the plaintext byte for byte and a newline; to a terminal,
@@ -94,12 +146,32 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
   if (recipientPrivHex.empty() || senderPubHex.empty() || ciphertextHex.empty()) {
     return failWithListing(decryptCmd);
   }
+  warnOfIgnoredArguments(decryptCmd, args);
 
   // Standard input is read when a value is needed, in the order the values
   // are checked, unless it holds both the key and the sealed message: then
-  // all of it is read first.
+  // all of it is read first. A key typed at a terminal is asked for only
+  // once the values on the command line have been found good.
+  const bool keyFromInput = recipientPrivHex == "-";
+  const bool sealedFromInput = ciphertextHex == "-";
+  const bool atTerminal = isTerminal(Stream::kIn);
+  const auto senderPub = e.DecodePublicKey(senderPubHex);
+  const auto senderFailure = [&] {
+    return failWith("Invalid sender public key", publicKeyFailure(senderPub.error(), senderPubHex));
+  };
+  const auto readSealed = [&](StandardInput& input) {
+    return atTerminal ? sealedOfTerminal() : sealedOfInput(input);
+  };
+  std::optional<SealedMessage> sealed;
+  if (keyFromInput && atTerminal) {
+    if (!senderPub) return senderFailure();
+    if (!sealedFromInput) sealed.emplace(sealedOfValue(ciphertextHex));
+    if (sealed && !sealed->decoded)
+      return failWith("Invalid ciphertext hex", sealed->decoded.error());
+  }
+
   StandardInput input;
-  const bool bothFromInput = recipientPrivHex == "-" && ciphertextHex == "-";
+  const bool bothFromInput = keyFromInput && sealedFromInput;
   constexpr std::string_view kNoSealed =
       "no sealed message after the private key: put it on the next line";
   constexpr AfterKey sealedAfterKey{kNoSealed, kNoSealed};
@@ -107,30 +179,26 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
       privateKeyText(recipientPrivHex, input,
                      "Recipient's private key: ", bothFromInput ? &sealedAfterKey : nullptr);
   if (!recipientPrivText) return failReading(recipientPrivText.error());
-  std::optional<SealedMessage> sealed;
-  if (bothFromInput) {
-    if (isTerminal(Stream::kIn)) writeErr("Sealed message (end with Ctrl-D): ");
-    auto read = sealedOfInput(input);
+  if (bothFromInput && recipientPrivText->missingAfterKey.empty()) {
+    auto read = readSealed(input);
     if (!read) return failReading(read.error());
     sealed.emplace(std::move(*read));
   }
 
-  auto recipientPriv = e.DecodePrivateKey(recipientPrivText->view());
+  auto recipientPriv = e.DecodePrivateKey(recipientPrivText->text.view());
   if (!recipientPriv) {
-    return failWith(
-        "Invalid recipient private key",
-        messages::keyTextFailure(recipientPriv.error(), "private key", recipientPrivText->view()));
+    return failWith("Invalid recipient private key",
+                    privateKeyFailure(recipientPriv.error(), "recipient-priv", recipientPrivHex,
+                                      recipientPrivText->text.view()));
   }
-  *recipientPrivText = SecretText();
-  auto senderPub = e.DecodePublicKey(senderPubHex);
-  if (!senderPub) {
-    return failWith("Invalid sender public key",
-                    messages::keyTextFailure(senderPub.error(), "public key", senderPubHex));
-  }
+  recipientPrivText->text = SecretText();
+  if (!recipientPrivText->missingAfterKey.empty())
+    return failReading(recipientPrivText->missingAfterKey);
+  if (!senderPub) return senderFailure();
   if (!sealed) {
-    if (ciphertextHex != "-") {
+    if (!sealedFromInput) {
       sealed.emplace(sealedOfValue(ciphertextHex));
-    } else if (auto read = sealedOfInput(input)) {
+    } else if (auto read = readSealed(input)) {
       sealed.emplace(std::move(*read));
     } else {
       return failReading(read.error());

@@ -28,17 +28,25 @@ MessageToSeal messageOfValue(std::string_view value) {
 }
 
 // The rest of standard input, read straight into its place; at a terminal,
-// typed after a prompt, to the end of input.
+// typed after a prompt, to the end of input, the line it was typed on ended
+// when the message did not end it.
 std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input, bool afterKey) {
-  if (isTerminal(Stream::kIn)) writeErr("Message (end with Ctrl-D): ");
+  const bool typed = isTerminal(Stream::kIn);
+  if (typed) writeToTerminal("Message (end with Ctrl-D): ");
   Region region = Region::Reserve(kMessageLimit + 1 + engine::kSealOverhead);
-  auto size = input.readInto({region.data() + engine::kHeaderSize, kMessageLimit + 1},
-                             kMessageLimit, "the message is larger than 64 MiB");
+  const std::span<std::uint8_t> message(region.data() + engine::kHeaderSize, kMessageLimit + 1);
+  auto size = input.readInto(message, kMessageLimit, "the message is larger than 64 MiB");
   region.used(size ? engine::kHeaderSize + *size : region.capacity());
+  if (typed && (!size || *size == 0 || message[*size - 1] != '\n')) writeToTerminal("\n");
   if (!size) return std::unexpected(size.error());
   if (*size == 0) {
     return std::unexpected(std::string(afterKey ? "no message after the private key"
                                                 : "no message to seal: standard input is empty"));
+  }
+  if (afterKey && !typed && (message[0] == '\n' || message[0] == '\r')) {
+    warn(
+        "the message begins with a line break: a blank line at the end of the key file becomes "
+        "part of the message");
   }
   return MessageToSeal{std::move(region), *size};
 }
@@ -58,11 +66,23 @@ int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> arg
   if (senderPrivHex.empty() || recipientPubHex.empty() || message.empty()) {
     return failWithListing(encryptCmd);
   }
+  warnOfIgnoredArguments(encryptCmd, args);
 
   // Standard input is read when a value is needed, in the order the values
-  // are checked; with the key and the message both on it, the key comes first.
-  StandardInput input;
+  // are checked; with the key and the message both on it, the key comes
+  // first. A key typed at a terminal is asked for only once the values on
+  // the command line have been found good, so that none is typed for
+  // nothing.
+  const auto recipientPub = e.DecodePublicKey(recipientPubHex);
+  const auto recipientFailure = [&] {
+    return failWith("Invalid recipient public key",
+                    publicKeyFailure(recipientPub.error(), recipientPubHex));
+  };
+  const bool keyFromInput = senderPrivHex == "-";
   const bool messageFromInput = message == "-";
+  if (keyFromInput && isTerminal(Stream::kIn) && !recipientPub) return recipientFailure();
+
+  StandardInput input;
   constexpr AfterKey messageAfterKey{
       "no line ending after the private key: put the message on the next line",
       "no message after the private key: put it on the next line"};
@@ -70,21 +90,17 @@ int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> arg
       privateKeyText(senderPrivHex, input,
                      "Sender's private key: ", messageFromInput ? &messageAfterKey : nullptr);
   if (!senderPrivText) return failReading(senderPrivText.error());
-  auto senderPriv = e.DecodePrivateKey(senderPrivText->view());
+  auto senderPriv = e.DecodePrivateKey(senderPrivText->text.view());
   if (!senderPriv) {
-    return failWith(
-        "Invalid sender private key",
-        messages::keyTextFailure(senderPriv.error(), "private key", senderPrivText->view()));
+    return failWith("Invalid sender private key",
+                    privateKeyFailure(senderPriv.error(), "sender-priv", senderPrivHex,
+                                      senderPrivText->text.view()));
   }
-  *senderPrivText = SecretText();
-  auto recipientPub = e.DecodePublicKey(recipientPubHex);
-  if (!recipientPub) {
-    return failWith("Invalid recipient public key",
-                    messages::keyTextFailure(recipientPub.error(), "public key", recipientPubHex));
-  }
+  senderPrivText->text = SecretText();
+  if (!senderPrivText->missingAfterKey.empty()) return failReading(senderPrivText->missingAfterKey);
+  if (!recipientPub) return recipientFailure();
 
-  auto toSeal =
-      messageFromInput ? messageOfInput(input, senderPrivHex == "-") : messageOfValue(message);
+  auto toSeal = messageFromInput ? messageOfInput(input, keyFromInput) : messageOfValue(message);
   if (!toSeal) return failReading(toSeal.error());
   const std::span<std::uint8_t> sealed(toSeal->region.data(), toSeal->size + engine::kSealOverhead);
   toSeal->region.used(sealed.size());

@@ -4,6 +4,7 @@
 #include "memory.hpp"
 #include "messages.hpp"
 #include "support.hpp"
+#include "system.hpp"
 
 int handleKeygen(const engine::Engine& e) {
   auto kp = e.GenerateKeyPair();
@@ -14,6 +15,7 @@ int handleKeygen(const engine::Engine& e) {
   engine::HexEncodeTo(kp->PrivateKey.Bytes(), text.end());
   text.grew(2 * engine::kKeySize);
   text.append("\nPublic Key:  " + kp->EncodePublicKey() + "\n");
+  restrictOutputToOwner();
   writeOut(text.view());
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "commands.hpp"
 #include "io.hpp"
 #include "system.hpp"
+#include "terminal.hpp"
 
 namespace {
 
@@ -54,5 +55,7 @@ int main(int argc, char** argv) {
     writeErr("Error: out of memory\n");
     status = 1;
   }
-  return finalStatus(status);
+  status = finalStatus(status);
+  if (status != 0) discardUnreadTyping();
+  return status;
 }

@@ -58,6 +58,12 @@ void SecretText::removePrefix(std::size_t count) {
   size_ -= count;
 }
 
+void SecretText::removeSuffix(std::size_t count) {
+  count = std::min(count, size_);
+  size_ -= count;
+  engine::internal::Wipe({reinterpret_cast<std::uint8_t*>(data_) + size_, count});
+}
+
 Region Region::Reserve(std::size_t capacity) {
   void* mapped = reserveRegion(capacity);
   if (mapped == nullptr) throw std::bad_alloc();

@@ -24,6 +24,8 @@ class SecretText {
   void reserve(std::size_t capacity);
   // Drops the first `count` bytes, wiping the bytes left over at the end.
   void removePrefix(std::size_t count);
+  // Drops the last `count` bytes, wiping them.
+  void removeSuffix(std::size_t count);
   // The free room after the text, and the count of bytes written there.
   char* end() { return data_ + size_; }
   std::size_t room() const { return capacity_ - size_; }

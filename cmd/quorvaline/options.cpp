@@ -29,11 +29,15 @@ std::string_view OptionSet::value(std::string_view name) const {
 }
 
 ParseResult OptionSet::parse(std::span<const std::string_view> args) {
-  for (std::size_t i = 0; i < args.size();) {
+  std::size_t i = 0;
+  while (i < args.size()) {
     const std::string_view arg = args[i];
     if (arg.size() < 2 || arg[0] != '-') break;
     const std::size_t dashes = arg[1] == '-' ? 2 : 1;
-    if (arg.size() == 2 && dashes == 2) break;  // "--" ends the options
+    if (arg.size() == 2 && dashes == 2) {  // "--" ends the options
+      ++i;
+      break;
+    }
 
     std::string_view name = arg.substr(dashes);
     if (name.empty() || name[0] == '-' || name[0] == '=') {
@@ -57,6 +61,7 @@ ParseResult OptionSet::parse(std::span<const std::string_view> args) {
     }
     options_[index].value = value;
   }
+  ignoredFrom_ = i;
   return {ParseOutcome::kParsed, {}};
 }
 

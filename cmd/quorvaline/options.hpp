@@ -4,10 +4,11 @@
 // "-"; one or two dashes are alike. "-name=value" carries its value; "-name"
 // takes the whole next argument as its value, whatever it holds. Parsing
 // stops, without error, at the first argument that is not an option; "--"
-// also stops it and is dropped. A repeated option keeps its last value. An
-// undefined "h" or "help" is a request for the listing.
+// also stops it and is dropped. The arguments after the stop are ignored. A repeated option keeps
+// its last value. An undefined "h" or "help" is a request for the listing.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -41,6 +42,10 @@ class OptionSet {
   // "Usage of NAME:" and then each option, sorted by name.
   std::string listing() const;
 
+  // After parsing: the index of the first argument that parsing left, past
+  // a "--" that stopped it; args.size() when it took them all.
+  std::size_t ignoredFrom() const { return ignoredFrom_; }
+
  private:
   struct Option {
     OptionDefinition definition;
@@ -52,4 +57,5 @@ class OptionSet {
 
   std::string_view name_;
   std::vector<Option> options_;
+  std::size_t ignoredFrom_ = 0;
 };

@@ -33,7 +33,16 @@ std::expected<SecretText, std::string> StandardInput::readAll(std::size_t limit,
 }
 
 std::expected<SecretText, std::string> StandardInput::readKeyLines() {
+  std::size_t scanned = 0;
   for (;;) {
+    // The key's lines can only be complete once a line has ended.
+    const std::string_view fresh = pending_.view().substr(scanned);
+    const std::size_t newlines = std::count(fresh.begin(), fresh.end(), '\n');
+    scanned = pending_.size();
+    if (newlines == 0 && !ended_ && scanned <= kKeyInputLimit) {
+      if (auto got = readMorePending(); !got) return std::unexpected(got.error());
+      continue;
+    }
     const KeyLines lines = keyLinesOf(pending_.view(), ended_);
     if (lines.outcome == KeyLines::Outcome::kCutShort) {
       return std::unexpected(std::string(
@@ -47,7 +56,7 @@ std::expected<SecretText, std::string> StandardInput::readKeyLines() {
       return key;
     }
     if (pending_.size() > kKeyInputLimit) {
-      return std::unexpected(std::string("input is larger than 64 MiB"));
+      return std::unexpected(std::string("the private key's lines are longer than 1 MiB"));
     }
     if (auto got = readMorePending(); !got) return std::unexpected(got.error());
   }

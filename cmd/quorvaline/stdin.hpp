@@ -23,7 +23,7 @@ class StandardInput {
 
   // The private key at the start, as keyLinesOf reads it; what follows is
   // left for the reads below. Fails when the key's lines are cut short or
-  // run past 64 MiB.
+  // run past kKeyInputLimit. Each byte read is looked at once.
   std::expected<SecretText, std::string> readKeyLines();
   // Whether a line ending followed the key's lines.
   bool keyLinesEnded() const { return keyLinesEnded_; }
@@ -36,8 +36,8 @@ class StandardInput {
                                                    std::string_view tooLarge);
 
   // Gives what is left to `sink` (a callable taking std::string_view) piece
-  // by piece. More than `limit` bytes fails with `tooLarge`, once all has
-  // been read.
+  // by piece. More than `limit` bytes fails with `tooLarge` as soon as the
+  // limit is passed, so that an input that never ends is refused at once.
   template <typename Sink>
   std::expected<void, std::string> readPieces(std::size_t limit, std::string_view tooLarge,
                                               Sink&& sink) {
@@ -50,13 +50,15 @@ class StandardInput {
       if (!got) return std::unexpected(got.error());
       if (*got == 0) break;
       total += *got;
-      if (total <= limit) sink(std::string_view(buffer_.get(), *got));
+      if (total > limit) return std::unexpected(std::string(tooLarge));
+      sink(std::string_view(buffer_.get(), *got));
     }
-    if (total > limit) return std::unexpected(std::string(tooLarge));
     return {};
   }
 
-  static constexpr std::size_t kKeyInputLimit = std::size_t{64} << 20;
+  // A key file is a few hundred bytes; this leaves room for what an editor
+  // adds to one.
+  static constexpr std::size_t kKeyInputLimit = std::size_t{1} << 20;
   static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
  private:

@@ -1,9 +1,12 @@
 #include "support.hpp"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "framing.hpp"
 #include "io.hpp"
+#include "messages.hpp"
 #include "system.hpp"
 #include "terminal.hpp"
 
@@ -37,38 +40,89 @@ int failReading(std::string_view reason) {
   return 1;
 }
 
+void warn(std::string_view what) { writeErr("Warning: " + std::string(what) + "\n"); }
+
+void warnOfIgnoredArguments(const OptionSet& options, std::span<const std::string_view> args) {
+  const std::size_t first = options.ignoredFrom();
+  if (first >= args.size()) return;
+  const std::size_t count = args.size() - first;
+  // The command's name is argument 1, and its own arguments follow it.
+  const std::string position = std::to_string(first + 2);
+  const std::string which =
+      count == 1 ? "argument " + position
+                 : std::to_string(count) + " arguments from argument " + position + " on";
+  warn("ignored " + which +
+       ": an option's value is one argument, so quote a message of several words");
+}
+
 namespace {
 
 constexpr std::string_view kNoKey = "no private key: standard input is empty";
 
-std::expected<SecretText, std::string> keyOfAllInput(StandardInput& input) {
-  auto all = input.readAll(StandardInput::kKeyInputLimit, "input is larger than 64 MiB");
-  if (!all) return std::unexpected(all.error());
-  if (all->size() == 0) return std::unexpected(std::string(kNoKey));
-  return SecretText(privateKeyTextOf(all->view()));
+void warnWhenOthersCanRead() {
+  if (inputIsFileOthersCanRead()) {
+    warn(
+        "other users can read the private key file on standard input; make it yours alone "
+        "with: chmod 600 FILE");
+  }
 }
 
-std::expected<SecretText, std::string> keyLinesOfInput(StandardInput& input,
-                                                       const AfterKey& afterKey) {
+std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
+  auto all = input.readAll(StandardInput::kKeyInputLimit, "input is larger than 1 MiB");
+  if (!all) return std::unexpected(all.error());
+  if (all->size() == 0) return std::unexpected(std::string(kNoKey));
+  if (const std::size_t after = linesAfterKey(all->view()); after > 0) {
+    return std::unexpected(std::to_string(after) + (after == 1 ? " line" : " lines") +
+                           " after the private key: give the key file alone, as keygen wrote "
+                           "it, or the key's 64 digits");
+  }
+  return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}};
+}
+
+std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
+                                                           const AfterKey& afterKey) {
   auto empty = input.atEnd();
   if (!empty) return std::unexpected(empty.error());
   if (*empty) return std::unexpected(std::string(kNoKey));
   auto key = input.readKeyLines();
-  if (!key) return key;
-  if (!input.keyLinesEnded()) return std::unexpected(std::string(afterKey.noLineEnding));
+  if (!key) return std::unexpected(key.error());
+  if (!input.keyLinesEnded()) return PrivateKeyText{std::move(*key), afterKey.noLineEnding};
   auto nothingFollows = input.atEnd();
   if (!nothingFollows) return std::unexpected(nothingFollows.error());
-  if (*nothingFollows) return std::unexpected(std::string(afterKey.nothing));
-  return key;
+  return PrivateKeyText{std::move(*key), *nothingFollows ? afterKey.nothing : ""};
+}
+
+bool namesFile(std::string_view value) {
+  std::error_code ignored;
+  return !value.empty() && value != "-" && std::filesystem::is_regular_file(value, ignored);
 }
 
 }  // namespace
 
-std::expected<SecretText, std::string> privateKeyText(std::string_view value, StandardInput& input,
-                                                      std::string_view prompt,
-                                                      const AfterKey* afterKey) {
-  if (value != "-") return SecretText(value);
-  if (isTerminal(Stream::kIn)) return readHiddenLine(prompt);
+std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value,
+                                                          StandardInput& input,
+                                                          std::string_view prompt,
+                                                          const AfterKey* afterKey) {
+  if (value != "-") return PrivateKeyText{SecretText(value), {}};
+  if (isTerminal(Stream::kIn)) {
+    auto typed = readHiddenKey(prompt);
+    if (!typed) return std::unexpected(typed.error());
+    return PrivateKeyText{std::move(*typed), {}};
+  }
+  warnWhenOthersCanRead();
   if (afterKey == nullptr) return keyOfAllInput(input);
   return keyLinesOfInput(input, *afterKey);
+}
+
+std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
+                              std::string_view value, std::string_view text) {
+  std::string why = messages::keyTextFailure(code, "private key", text);
+  if (namesFile(value)) return why + messages::fileNameHint(option);
+  return why + messages::keyLineHint(text);
+}
+
+std::string publicKeyFailure(engine::ErrorCode code, std::string_view value) {
+  std::string why = messages::keyTextFailure(code, "public key", value);
+  if (namesFile(value)) return why + messages::fileNameHint("");
+  return why + messages::keyLineHint(value);
 }

@@ -1,7 +1,8 @@
 // What the command handlers share: option parsing, the lines that end a
-// command with a failure, and private key texts from an option's value, from
-// standard input or typed at a terminal. A handler ends by returning its exit
-// status to main, so that everything holding a secret is wiped on the way.
+// command with a failure or warn, and private key texts from an option's
+// value, from standard input or typed at a terminal. A handler ends by
+// returning its exit status to main, so that everything holding a secret is
+// wiped on the way.
 #pragma once
 
 #include <expected>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "error.hpp"
 #include "memory.hpp"
 #include "options.hpp"
 #include "stdin.hpp"
@@ -25,6 +27,12 @@ std::optional<int> parseOptions(OptionSet& options, std::span<const std::string_
 int failWithListing(const OptionSet& options);
 int failWith(std::string_view words, std::string_view why);
 int failReading(std::string_view reason);
+// Writes "Warning: WHAT" to standard error; the command goes on.
+void warn(std::string_view what);
+// When parsing `args` stopped before their end, warns how many were ignored
+// and from which one (not what they say: a message may be among them),
+// counting the command's name as argument 1.
+void warnOfIgnoredArguments(const OptionSet& options, std::span<const std::string_view> args);
 
 // What must follow a private key on standard input when something else is
 // read after it, with the reasons given when it does not.
@@ -33,12 +41,29 @@ struct AfterKey {
   std::string_view nothing;       // nothing follows the key's line ending
 };
 
-// A private key text from an option's value: the value itself; for "-", one
-// line typed at the terminal after `prompt`, hidden, when standard input is
+// A private key text and, when it came from standard input with something
+// else to follow it there, why that is missing: to be reported only once the
+// key has decoded, so that a wrong key is told as such.
+struct PrivateKeyText {
+  SecretText text;
+  std::string_view missingAfterKey;
+};
+
+// A private key text from an option's value: the value itself; for "-", the
+// key typed at the terminal after `prompt`, hidden, when standard input is
 // one; otherwise, without `afterKey`, the key of what standard input holds
-// (a bare key text or all that keygen writes), and with it the key's lines at
-// the start of standard input, leaving the rest unread. Fails with the
-// reason reading failed.
-std::expected<SecretText, std::string> privateKeyText(std::string_view value, StandardInput& input,
-                                                      std::string_view prompt,
-                                                      const AfterKey* afterKey);
+// (a bare key text or all that keygen writes, and nothing else), and with it
+// the key's lines at the start of standard input, leaving the rest unread. A
+// key file on standard input that other users can read gets a warning.
+// Fails with the reason reading failed.
+std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value,
+                                                          StandardInput& input,
+                                                          std::string_view prompt,
+                                                          const AfterKey* afterKey);
+
+// Why a key text failed to decode with `code`, with the advice that fits
+// what was given: `value` is the option's value, `option` the name of the
+// private key's option. A private key's characters are never shown.
+std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
+                              std::string_view value, std::string_view text);
+std::string publicKeyFailure(engine::ErrorCode code, std::string_view value);

@@ -1,6 +1,8 @@
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@ void prepareProcess() {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 std::vector<std::string_view> programArguments(int argc, char** argv) {
@@ -35,6 +38,20 @@ std::vector<std::string_view> programArguments(int argc, char** argv) {
 }
 
 bool isTerminal(Stream stream) { return isatty(descriptorOf(stream)) == 1; }
+
+bool inputIsFileOthersCanRead() {
+  struct stat status;
+  return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) &&
+         (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+void restrictOutputToOwner() {
+  struct stat status;
+  if (fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0 &&
+      (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    fchmod(STDOUT_FILENO, status.st_mode & S_IRWXU);
+  }
+}
 
 std::expected<std::size_t, int> readInput(char* out, std::size_t size) {
   for (;;) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console-win32.hpp"
 #include "system.hpp"
 
 // msvcrt's own parse of the UTF-16 command line, the one wmain receives;
@@ -34,27 +35,11 @@ extern "C" BOOLEAN NTAPI SystemFunction036(PVOID buffer, ULONG length);  // RtlG
   if (SystemFunction036(&guard, sizeof guard) && guard != 0) __stack_chk_guard = guard;
 }
 
-namespace {
-
-HANDLE handleOf(Stream stream) {
-  switch (stream) {
-    case Stream::kIn:
-      return GetStdHandle(STD_INPUT_HANDLE);
-    case Stream::kOut:
-      return GetStdHandle(STD_OUTPUT_HANDLE);
-    case Stream::kErr:
-      return GetStdHandle(STD_ERROR_HANDLE);
-  }
-  return INVALID_HANDLE_VALUE;
-}
-
 bool isConsole(HANDLE handle) {
   DWORD mode;
   return GetConsoleMode(handle, &mode) != 0;
 }
 
-// The errno value whose text says what the system's error code does, so
-// that the shared code words every failure as on POSIX.
 int errnoOf(DWORD error) {
   switch (error) {
     case ERROR_INVALID_HANDLE:
@@ -75,6 +60,35 @@ int errnoOf(DWORD error) {
   }
 }
 
+void appendUtf8(std::wstring_view wide, std::string& out) {
+  if (wide.empty()) return;
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(length));
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data() + at,
+                      length, nullptr, nullptr);
+}
+
+void wipe(std::string& text) {
+  SecureZeroMemory(text.data(), text.size());
+  text.clear();
+}
+
+namespace {
+
+HANDLE handleOf(Stream stream) {
+  switch (stream) {
+    case Stream::kIn:
+      return GetStdHandle(STD_INPUT_HANDLE);
+    case Stream::kOut:
+      return GetStdHandle(STD_OUTPUT_HANDLE);
+    case Stream::kErr:
+      return GetStdHandle(STD_ERROR_HANDLE);
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
 // An unusable standard handle (none given, as when the parent closed it)
 // reads and writes as a closed descriptor does on POSIX.
 bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
@@ -86,69 +100,6 @@ LONG WINAPI endWithoutReport(EXCEPTION_POINTERS* exception) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
-// Text typed at the console, converted to UTF-8 and not yet handed out.
-// Line endings are "\n", as a POSIX terminal gives them.
-struct ConsoleInput {
-  std::string pending;
-  std::size_t taken = 0;
-  bool ended = false;
-};
-ConsoleInput consoleInput;
-
-void wipe(std::string& text) {
-  SecureZeroMemory(text.data(), text.size());
-  text.clear();
-}
-
-// Appends the UTF-8 form of `wide` to `out`.
-void appendUtf8(std::wstring_view wide, std::string& out) {
-  if (wide.empty()) return;
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(length));
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data() + at,
-                      length, nullptr, nullptr);
-}
-
-// Reads one line from the console into consoleInput. A line holding Ctrl-Z
-// or Ctrl-D ends the input there, as Ctrl-D ends it on a POSIX terminal.
-std::expected<void, int> readConsoleLine(HANDLE console) {
-  wchar_t wide[4096];
-  DWORD got = 0;
-  if (!ReadConsoleW(console, wide, static_cast<DWORD>(std::size(wide)), &got, nullptr)) {
-    return std::unexpected(errnoOf(GetLastError()));
-  }
-  std::wstring_view line(wide, got);
-  const std::size_t end = line.find_first_of(L"\x1a\x04");
-  bool newline = false;
-  if (got == 0 || end != line.npos) {
-    consoleInput.ended = true;
-    line = line.substr(0, end);
-  } else if (line.ends_with(L'\n')) {
-    newline = true;
-    line.remove_suffix(line.ends_with(L"\r\n") ? 2 : 1);
-  }
-  wipe(consoleInput.pending);
-  consoleInput.taken = 0;
-  appendUtf8(line, consoleInput.pending);
-  if (newline) consoleInput.pending.push_back('\n');
-  SecureZeroMemory(wide, sizeof wide);
-  return {};
-}
-
-std::expected<std::size_t, int> readConsole(HANDLE console, char* out, std::size_t size) {
-  while (consoleInput.taken == consoleInput.pending.size()) {
-    if (consoleInput.ended) return 0;
-    if (auto read = readConsoleLine(console); !read) return std::unexpected(read.error());
-  }
-  const std::size_t count = std::min(size, consoleInput.pending.size() - consoleInput.taken);
-  std::memcpy(out, consoleInput.pending.data() + consoleInput.taken, count);
-  consoleInput.taken += count;
-  if (consoleInput.taken == consoleInput.pending.size()) wipe(consoleInput.pending);
-  return count;
-}
-
 // The arguments as UTF-8, kept for the views main holds; a value may be a
 // secret.
 struct ConvertedArguments {
@@ -158,27 +109,6 @@ struct ConvertedArguments {
   }
 };
 ConvertedArguments convertedArguments;
-
-// A console shows UTF-16: the UTF-8 text is converted and written with the
-// console's own call, so that what is not ASCII shows as it is.
-int writeConsole(HANDLE console, std::string_view text) {
-  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(
-                        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0)),
-                    L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                      static_cast<int>(wide.size()));
-  int error = 0;
-  for (std::wstring_view rest = wide; !rest.empty() && error == 0;) {
-    DWORD written = 0;
-    const DWORD count = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 16384));
-    if (!WriteConsoleW(console, rest.data(), count, &written, nullptr) || written == 0) {
-      error = errnoOf(GetLastError());
-    }
-    rest.remove_prefix(written);
-  }
-  SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
-  return error;
-}
 
 }  // namespace
 
@@ -235,6 +165,10 @@ int writeAll(Stream stream, std::string_view text) {
   }
   return 0;
 }
+
+// Windows files carry access lists rather than modes, so neither applies.
+bool inputIsFileOthersCanRead() { return false; }
+void restrictOutputToOwner() {}
 
 void* reserveRegion(std::size_t capacity) {
   // Committed pages are backed by memory only once they are written.

@@ -15,8 +15,10 @@ enum class Stream { kIn, kOut, kErr };
 // Called first thing in main, before any key is read: turns core dumps and
 // crash reports off and keeps other processes of the same user from reading
 // the process's memory or attaching to it, and sets the standard streams up
-// to carry bytes exactly. Each step only takes rights away from the process
-// itself or changes its own streams, so there is no failure to report.
+// to carry bytes exactly, a write to a closed pipe failing as any other
+// write does rather than ending the process. Each step only takes rights
+// away from the process itself or changes its own streams, so there is no
+// failure to report.
 void prepareProcess();
 
 // The process's arguments, its name first, as UTF-8 texts that last as long
@@ -25,6 +27,16 @@ void prepareProcess();
 std::vector<std::string_view> programArguments(int argc, char** argv);
 
 bool isTerminal(Stream stream);
+
+// Whether standard input is a file that users other than its owner may
+// read, where the system says so by the file's mode.
+bool inputIsFileOthersCanRead();
+
+// When standard output is an empty regular file that others may read, as a
+// shell's redirection makes a new one, makes it its owner's alone before a
+// private key is written to it. Does nothing otherwise, or where files have
+// no such mode.
+void restrictOutputToOwner();
 
 // One read from standard input into `out`: the count of bytes read, 0 at the
 // end of input, or the error (an errno value). Retries when interrupted.

@@ -1,25 +1,51 @@
-// A person at a terminal: reading a private key without showing it, and
-// plaintext from a stranger shown without letting it drive the terminal. The
-// hidden prompt is each system's own (terminal-posix.cpp, terminal-win32.cpp);
+// A person at a terminal: a private key typed without being shown, a long
+// sealed text pasted whole, prompts on the terminal itself, and plaintext
+// from a stranger shown without letting it drive the terminal. Reading from
+// the terminal is each system's own (terminal-posix.cpp, terminal-win32.cpp);
 // what a terminal may safely show is the same everywhere (terminal.cpp).
+//
+// Prompts and typed text use the terminal that standard input is, through
+// the process's controlling terminal when that is the same one, so that a
+// prompt stays in sight when standard error is redirected. Until the process
+// is the terminal's foreground job it waits, stopped, as a job-control
+// shell's jobs do, so that a job started in the background shows nothing.
+// While the terminal is switched (typing hidden, or read a byte at a time),
+// it is put back on every way out: when reading ends or fails, and when a
+// signal ends the process, which then ends by that signal. A signal that
+// stops the process puts it back first; when the process continues in the
+// foreground, the switch and the prompt come again. Signals ignored when the
+// program started stay ignored.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
 
 #include "memory.hpp"
 
-// Writes `prompt` to standard error and reads one line from the terminal on
-// standard input with echo off, ending the prompt's line itself once the line
-// is read. The terminal is put back as it was on every way out: when the line
-// has been read, when reading fails, and when a signal ends the process,
-// which then ends by that signal. A signal that stops the process (Ctrl-Z,
-// or a background job's read or write) puts the terminal back before the
-// process stops; when it continues, echo goes off again and the prompt is
-// written again. Signals ignored when the program started stay ignored. Gives
-// the line without its newline, or the reason reading failed.
-std::expected<SecretText, std::string> readHiddenLine(std::string_view prompt);
+// Reads a private key typed or pasted at the terminal after `prompt`, hidden:
+// one line, or the three lines keygen writes (then the private key's text is
+// given). Ends the prompt's line itself. Gives the key text, or the reason
+// reading failed.
+std::expected<SecretText, std::string> readHiddenKey(std::string_view prompt);
+
+// Reads a text typed or pasted at the terminal after `prompt` until Ctrl-D,
+// shown as typed, however long its lines: the terminal's line limit does not
+// apply, and erase, word erase and kill work as on a line. More than `limit`
+// bytes fails with `tooLarge`.
+std::expected<SecretText, std::string> readTypedText(std::string_view prompt, std::size_t limit,
+                                                     std::string_view tooLarge);
+
+// Writes `text` on the terminal, once the process is its foreground job: a
+// prompt before a text typed to the end of input, or the line break that a
+// typed text did not end with.
+void writeToTerminal(std::string_view text);
+
+// Throws away whatever was typed at the terminal and not read, once a
+// prompt has been shown; called when a command fails, so that nothing typed
+// or pasted for it reaches the shell.
+void discardUnreadTyping();
 
 // Appends `text` to `out` as a terminal may safely show it: tab, newline,
 // printable ASCII and printable UTF-8 as they are; every other byte as \xHH:

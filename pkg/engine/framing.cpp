@@ -10,22 +10,40 @@ constexpr std::string_view kPrivateKeyPrefix = "Private Key: ";
 constexpr std::string_view kPublicKeyPrefix = "Public Key:  ";
 
 struct Line {
-  std::string_view text;  // without its "\n" or "\r\n"
+  std::string_view text;  // without its "\n" or "\r\n", and without blanks before them
   bool ended;             // whether a "\n" ended it
 };
 
-// Takes the first line off `rest`.
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Takes the first line off `rest`. Blanks and tabs at the end of a line are
+// what an editor leaves there, not part of a key.
 Line takeLine(std::string_view& rest) {
   const std::size_t newline = rest.find('\n');
   if (newline == std::string_view::npos) {
-    const Line last{rest, false};
+    const Line last{withoutTrailingBlanks(rest), false};
     rest = {};
     return last;
   }
   std::string_view text = rest.substr(0, newline);
   if (text.ends_with('\r')) text.remove_suffix(1);
   rest.remove_prefix(newline + 1);
-  return {text, true};
+  return {withoutTrailingBlanks(text), true};
+}
+
+// Takes the blank lines at the start of `rest` off it; gives how many lines
+// with anything else are left.
+std::size_t linesWithText(std::string_view rest) {
+  std::size_t count = 0;
+  while (!rest.empty()) {
+    if (!takeLine(rest).text.empty()) ++count;
+  }
+  return count;
 }
 
 std::string_view withoutTrailingNewline(std::string_view text) {
@@ -36,26 +54,41 @@ std::string_view withoutTrailingNewline(std::string_view text) {
 
 // When `rest` begins with the three lines keygen writes, takes them off it
 // and gives the private key text; otherwise leaves `rest` as it was.
+// Whether `line` is `prefix` and then its value; a line whose value is empty
+// has lost the prefix's own trailing blanks with the line's.
+bool hasPrefix(std::string_view line, std::string_view prefix) {
+  return line.starts_with(prefix) || line == withoutTrailingBlanks(prefix);
+}
+
 std::optional<std::string_view> takeKeygenLines(std::string_view& rest) {
   std::string_view after = rest;
   const Line header = takeLine(after);
   const Line privateKey = takeLine(after);
   const Line publicKey = takeLine(after);
   if (header.text != kKeygenHeader || !privateKey.ended ||
-      !privateKey.text.starts_with(kPrivateKeyPrefix) ||
-      !publicKey.text.starts_with(kPublicKeyPrefix)) {
+      !hasPrefix(privateKey.text, kPrivateKeyPrefix) ||
+      !hasPrefix(publicKey.text, kPublicKeyPrefix)) {
     return std::nullopt;
   }
   rest = after;
-  return privateKey.text.substr(kPrivateKeyPrefix.size());
+  return privateKey.text.substr(std::min(privateKey.text.size(), kPrivateKeyPrefix.size()));
 }
 
 }  // namespace
 
 std::string_view privateKeyTextOf(std::string_view input) {
   std::string_view rest = input;
-  if (auto key = takeKeygenLines(rest); key && rest.empty()) return *key;
+  if (auto key = takeKeygenLines(rest); key && linesWithText(rest) == 0) return *key;
+  rest = input;
+  const Line first = takeLine(rest);
+  if (linesWithText(rest) == 0) return first.text;
   return withoutTrailingNewline(input);
+}
+
+std::size_t linesAfterKey(std::string_view input) {
+  std::string_view rest = input;
+  if (!takeKeygenLines(rest)) takeLine(rest);
+  return linesWithText(rest);
 }
 
 KeyLines keyLinesOf(std::string_view input, bool atEnd) {

@@ -12,14 +12,20 @@
 #include <string_view>
 
 // The private key text of a key file: the text on the "Private Key: " line
-// when `input` is all that keygen writes ("Generated KeyPair:", "Private
-// Key: ", "Public Key:  "); any other input less one trailing "\n" or
-// "\r\n".
+// when `input` is what keygen writes ("Generated KeyPair:", "Private Key: ",
+// "Public Key:  "), or else its first line, when only blank lines follow.
+// Lines end in "\n" or "\r\n", and the blanks and tabs at the end of a line
+// are not part of it. Any other input less one trailing "\n" or "\r\n", so
+// that decoding it says what is wrong.
 std::string_view privateKeyTextOf(std::string_view input);
+
+// How many lines that are not blank follow the key's lines in `input`
+// (keygen's three, or else the first): 0 for a key file.
+std::size_t linesAfterKey(std::string_view input);
 
 // The private key at the start of input that holds a key and then something
 // else: the first line or, when that line is "Generated KeyPair:", the
-// private key of the three lines keygen writes. Lines end in "\n" or "\r\n".
+// private key of the three lines keygen writes. Lines are read as above.
 struct KeyLines {
   enum class Outcome {
     kComplete,  // keyText and length are set

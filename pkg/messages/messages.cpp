@@ -31,6 +31,14 @@ std::string badCharacter(unsigned char c, std::size_t position) {
   return "invalid hex character " + quoted(c) + " at position " + std::to_string(position);
 }
 
+std::string badSecretCharacter(std::size_t position) {
+  return "invalid hex character at position " + std::to_string(position);
+}
+
+constexpr std::string_view kPrivateKeyLine = "Private Key: ";
+constexpr std::string_view kPublicKeyLine = "Public Key:";
+constexpr std::string_view kSealedLine = "Ciphertext: ";
+
 std::string oddLength(std::size_t digits) {
   return "odd number of hex digits (" + std::to_string(digits) + ")";
 }
@@ -57,6 +65,8 @@ std::string hexFailure(const engine::HexPieceDecoder& decoder) {
 std::string keyTextFailure(engine::ErrorCode code, std::string_view what, std::string_view text) {
   switch (code) {
     case engine::ErrorCode::kInvalidHex:
+      if (what == "private key" && engine::FirstNonHexDigit(text) < text.size())
+        return badSecretCharacter(engine::FirstNonHexDigit(text) + 1);
       return hexFailure(text);
     case engine::ErrorCode::kInvalidSize:
       return std::string(what) + " must be 64 hexadecimal digits (32 bytes), got " +
@@ -64,6 +74,26 @@ std::string keyTextFailure(engine::ErrorCode code, std::string_view what, std::s
     default:
       return std::string(kLibraryUnavailable);
   }
+}
+
+std::string fileNameHint(std::string_view option) {
+  if (option.empty()) return "; that is the name of a file: give the key's 64 digits themselves";
+  return "; that is the name of a file: give the file on standard input with -" +
+         std::string(option) + " -";
+}
+
+std::string keyLineHint(std::string_view text) {
+  if (text.starts_with(kPrivateKeyLine))
+    return "; that is keygen's whole line: give only the 64 digits after \"Private Key: \"";
+  if (text.starts_with(kPublicKeyLine))
+    return "; that is keygen's whole line: give only the 64 digits after \"Public Key:  \"";
+  return "";
+}
+
+std::string sealedLineHint(std::string_view text) {
+  if (!text.starts_with(kSealedLine)) return "";
+  return "; that is encrypt's whole line: give only the digits after \"Ciphertext: \", or give "
+         "the line on standard input with -ciphertext -";
 }
 
 std::string keyGenerationFailure(engine::ErrorCode) {

@@ -24,8 +24,21 @@ inline constexpr std::string_view kLibraryUnavailable = "libsodium could not be 
 
 // Why `text`, read as the key text of a `what` ("private key" or "public
 // key"), failed with `code`: its first bad character or odd length, or its
-// length against the 64 digits of a key text.
+// length against the 64 digits of a key text. A private key's bad character
+// is given by its position alone: the text may be most of a secret.
 std::string keyTextFailure(engine::ErrorCode code, std::string_view what, std::string_view text);
+
+// What the program adds after a failure, where a person most likely gave
+// the wrong thing: each gives "; " and the advice, or nothing.
+// A key value that names a file, and the option that reads it from
+// standard input with "-" (empty for a public key, which has none).
+std::string fileNameHint(std::string_view option);
+// A key text that is the whole line keygen writes for it, "Private Key: "
+// or "Public Key:  " included.
+std::string keyLineHint(std::string_view text);
+// A sealed text that is the whole line encrypt writes, "Ciphertext: "
+// included, given as a value.
+std::string sealedLineHint(std::string_view text);
 
 // Why `text` is not hexadecimal: the first character from the left that is
 // not a digit, with its position counted from 1 (a printable one shown in

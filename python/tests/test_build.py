@@ -1,0 +1,55 @@
+"""What the wheel installed: the project's version, type information, and an
+extension module that is hardened, needs nothing but the C library, and
+exports its init function alone."""
+import re
+import subprocess
+from importlib import metadata, resources
+from pathlib import Path
+
+import quorvaline
+import quorvaline._quorvaline as extension
+from conftest import SOURCE
+
+MODULE = Path(extension.__file__)
+
+
+def readelf(*options: str) -> str:
+    return subprocess.run(["readelf", "-W", *options, str(MODULE)], capture_output=True,
+                          check=True, text=True).stdout
+
+
+def test_the_version_is_the_projects() -> None:
+    project = re.search(r"project\(quorvaline VERSION ([0-9.]+)",
+                        (SOURCE / "CMakeLists.txt").read_text())
+    assert project is not None
+    assert quorvaline.__version__ == metadata.version("quorvaline") == project.group(1)
+
+
+def test_typed() -> None:
+    files = resources.files("quorvaline")
+    assert (files / "py.typed").is_file() and (files / "_quorvaline.pyi").is_file()
+
+
+def test_the_module_is_hardened() -> None:
+    # The program's own check: position-independent, BIND_NOW, RELRO, a stack
+    # protector and no executable stack.
+    done = subprocess.run(["bash", str(SOURCE / "tests" / "hardening_test.sh"), str(MODULE)],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+    # Fortified: the module's own snprintf into a buffer of known size, and
+    # libsodium's wiping. No text relocations.
+    symbols = readelf("--dyn-syms")
+    assert " __snprintf_chk@" in symbols and " __explicit_bzero_chk@" in symbols, "not fortified"
+    assert "TEXTREL" not in readelf("-d")
+
+
+def test_the_module_needs_only_the_c_library() -> None:
+    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", readelf("-d"))
+    assert all(name == "libc.so.6" or name.startswith("ld-linux") for name in needed), needed
+
+
+def test_the_module_exports_its_init_function_alone() -> None:
+    symbols = re.findall(r"^\s*\d+: \w+\s+\d+\s+\w+\s+(\w+)\s+\w+\s+(\w+)\s+(\S+)$",
+                         readelf("--dyn-syms"), re.MULTILINE)
+    defined = [name for bind, section, name in symbols if section != "UND" and bind != "LOCAL"]
+    assert defined == ["PyInit__quorvaline"], defined

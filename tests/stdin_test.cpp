@@ -1,0 +1,79 @@
+// Standard input as the program reads it, served here in pieces of any
+// size: the key's lines are found wherever the reads split them, and what
+// follows them is left whole.
+#include "stdin.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "system.hpp"
+
+namespace {
+
+// The reads standard input gives, in order; then its end.
+std::vector<std::string> pieces;
+std::size_t nextPiece = 0;
+
+const std::string kBobPriv = "5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb";
+const std::string kBobPub = "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f";
+
+struct Split {
+  std::string keyText;
+  bool ended;
+  std::string rest;
+};
+
+Split readSplit(const std::vector<std::string>& reads) {
+  pieces = reads;
+  nextPiece = 0;
+  StandardInput input;
+  auto key = input.readKeyLines();
+  if (!key) return {"failed: " + key.error(), false, ""};
+  std::string rest;
+  auto read = input.readPieces(1 << 20, "too large", [&](std::string_view p) { rest += p; });
+  return {std::string(key->view()), input.keyLinesEnded(), read ? rest : "failed"};
+}
+
+}  // namespace
+
+std::expected<std::size_t, int> readInput(char* out, std::size_t size) {
+  if (nextPiece == pieces.size()) return 0;
+  std::string& piece = pieces[nextPiece];
+  const std::size_t count = std::min(size, piece.size());
+  std::memcpy(out, piece.data(), count);
+  piece.erase(0, count);
+  if (piece.empty()) ++nextPiece;
+  return count;
+}
+
+void* reserveRegion(std::size_t capacity) { return std::calloc(capacity, 1); }
+void releaseRegion(void* data, std::size_t) { std::free(data); }
+
+TEST(StandardInput, KeyLinesSplitAtAnyByteAreFound) {
+  const std::string keyFile =
+      "Generated KeyPair:\nPrivate Key: " + kBobPriv + "\nPublic Key:  " + kBobPub + "\n";
+  for (const std::string& key : {kBobPriv + "\r\n", keyFile}) {
+    const std::string input = key + "the message\n";
+    for (std::size_t at = 1; at < input.size(); ++at) {
+      const Split split = readSplit({input.substr(0, at), input.substr(at)});
+      EXPECT_EQ(split.keyText, kBobPriv) << "split at " << at;
+      EXPECT_TRUE(split.ended) << "split at " << at;
+      EXPECT_EQ(split.rest, "the message\n") << "split at " << at;
+    }
+    std::vector<std::string> bytes;
+    for (const char c : input) bytes.emplace_back(1, c);
+    const Split split = readSplit(bytes);
+    EXPECT_EQ(split.keyText, kBobPriv);
+    EXPECT_EQ(split.rest, "the message\n");
+  }
+}
+
+TEST(StandardInput, KeyLinesWithoutAnEndAreRefusedAtTheLimit) {
+  const std::string line(StandardInput::kKeyInputLimit + 1, '0');
+  EXPECT_EQ(readSplit({line}).keyText, "failed: the private key's lines are longer than 1 MiB");
+  EXPECT_EQ(readSplit({line.substr(0, 1000)}).keyText, line.substr(0, 1000));
+}

@@ -1,0 +1,227 @@
+"""Running the program at a pseudo-terminal, for the terminal tests: as the
+only process of a session whose controlling terminal it is, as the
+foreground job under a leader that stays (as a job-control shell's job), or
+from a real interactive bash."""
+import fcntl
+import os
+import pty
+import select
+import signal
+import subprocess
+import termios
+import time
+
+ALICE_PRIV = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"
+ALICE_PUB = "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a"
+BOB_PRIV = "5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb"
+BOB_PUB = "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f"
+KEYGEN_ALICE = (f"Generated KeyPair:\nPrivate Key: {ALICE_PRIV}\nPublic Key:  {ALICE_PUB}\n").encode()
+
+
+class Checks:
+    """Collects failed expectations, so that one run reports them all."""
+
+    def __init__(self, name):
+        self.name = name
+        self.failures = []
+
+    def expect(self, condition, what):
+        if not condition:
+            self.failures.append(what)
+            print(f"FAIL: {what}")
+
+    def finish(self, summary):
+        if self.failures:
+            print(f"{self.name}: {len(self.failures)} cases failed")
+            raise SystemExit(1)
+        print(f"{self.name}: {summary}")
+
+
+def default_signals():
+    """Gives the program every signal at its default action, as an
+    interactive shell would, whatever this test was started with (a
+    background job starts with SIGINT and SIGQUIT ignored)."""
+    for number in range(1, signal.NSIG):
+        if number not in (signal.SIGKILL, signal.SIGSTOP):
+            try:
+                signal.signal(number, signal.SIG_DFL)
+            except (OSError, ValueError):
+                pass
+
+
+def read_until(fd, wanted, timeout=10):
+    """Reads `fd` until `wanted` has arrived; gives all that was read."""
+    got = b""
+    deadline = time.monotonic() + timeout
+    while wanted not in got and time.monotonic() < deadline:
+        if select.select([fd], [], [], 0.1)[0]:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            got += chunk
+    return got
+
+
+def drain(fd, quiet=0.1):
+    """Reads what `fd` has until it stays quiet for `quiet` seconds."""
+    got = b""
+    while select.select([fd], [], [], quiet)[0]:
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        got += chunk
+    return got
+
+
+def echo_is_on(attributes):
+    return bool(attributes[3] & termios.ECHO)
+
+
+def unread_typing(slave):
+    """What was typed at the terminal and is still there to be read."""
+    attributes = termios.tcgetattr(slave)
+    raw = list(attributes)
+    raw[3] &= ~(termios.ICANON | termios.ECHO)
+    raw[6] = list(raw[6])
+    raw[6][termios.VMIN] = 0
+    raw[6][termios.VTIME] = 0
+    termios.tcsetattr(slave, termios.TCSANOW, raw)
+    try:
+        return os.read(slave, 65536)
+    except OSError:
+        return b""
+    finally:
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+
+
+class TerminalRun:
+    """The program with a pseudo-terminal as standard input and controlling
+    terminal, its standard output and error pipes (or the terminal, with
+    `output_to_terminal`)."""
+
+    def __init__(self, program, args, ignored=(), environment=None):
+        self.master, self.slave = pty.openpty()
+        self.before = termios.tcgetattr(self.slave)
+        self.shown = b""
+
+        def take_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            default_signals()
+            for number in ignored:
+                signal.signal(number, signal.SIG_IGN)
+
+        self.child = subprocess.Popen([program] + args, stdin=self.slave, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, preexec_fn=take_terminal,
+                                      env=environment)
+
+    def wait_for(self, wanted, settle=0.05):
+        """Waits until the terminal has shown `wanted` since the last wait,
+        and a little longer, into the read that follows it."""
+        self.shown += read_until(self.master, wanted)
+        time.sleep(settle)
+        return termios.tcgetattr(self.slave)
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def finish(self):
+        """Gives the status, standard output and error; the terminal's
+        output is in `shown`, its settings at the end in `after`, and what
+        was typed but not read in `unread`."""
+        try:
+            out, err = self.child.communicate(timeout=20)
+        except subprocess.TimeoutExpired:  # still waiting: a failure, told by its status
+            self.child.kill()
+            out, err = self.child.communicate()
+        self.shown += drain(self.master)
+        self.after = termios.tcgetattr(self.slave)
+        self.unread = unread_typing(self.slave)
+        os.close(self.master)
+        os.close(self.slave)
+        return self.child.returncode, out, err
+
+
+def start_foreground_job(program, args, environment=None):
+    """Starts the program as the foreground job of a new session on a
+    pseudo-terminal, under a leader process that stays, as a shell with job
+    control would: so the program can stop and continue. Gives the master
+    and slave of the terminal, the program's pid, its standard error, the
+    pipe on which the leader reports each status of the program as
+    "stopped" or "ended STATUS", and the terminal's settings before the
+    program started."""
+    master, slave = pty.openpty()
+    before = termios.tcgetattr(slave)
+    err_read, err_write = os.pipe()
+    report_read, report_write = os.pipe()
+    pid_read, pid_write = os.pipe()
+    if os.fork() == 0:  # the leader
+        try:
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            default_signals()
+            child = os.fork()
+            if child == 0:
+                os.setpgid(0, 0)
+                signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                os.tcsetpgrp(slave, os.getpid())
+                signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                os.dup2(slave, 0)
+                os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+                os.dup2(err_write, 2)
+                if environment is None:
+                    os.execv(program, [program] + args)
+                os.execve(program, [program] + args, environment)
+            os.write(pid_write, f"{child}\n".encode())
+            while True:
+                _, status = os.waitpid(child, os.WUNTRACED)
+                if os.WIFSTOPPED(status):
+                    os.write(report_write, b"stopped\n")
+                else:
+                    os.write(report_write, f"ended {os.waitstatus_to_exitcode(status)}\n".encode())
+                    break
+        finally:
+            os._exit(0)
+    os.close(err_write)
+    os.close(report_write)
+    child = int(os.read(pid_read, 64))
+    return master, slave, child, err_read, report_read, before
+
+
+def shell_on_terminal():
+    """An interactive bash on a new pseudo-terminal, with job control; gives
+    the master side and the shell."""
+    master, slave = pty.openpty()
+
+    def take_terminal():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        default_signals()
+
+    environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "PS1": "shell> ",
+                   "TERM": "dumb", "HOME": os.environ.get("HOME", "/")}
+    shell = subprocess.Popen(["bash", "--norc", "--noprofile", "-i"], stdin=slave, stdout=slave,
+                             stderr=slave, preexec_fn=take_terminal, env=environment)
+    os.close(slave)
+    return master, shell
+
+
+def children_of(pid):
+    """The pids whose parent is `pid`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                if int(fields[1]) == pid:
+                    found.append(int(entry))
+            except OSError:
+                pass
+    return found
