@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program at Wine's console, under a pseudo-terminal of tmux's:
-# a private key typed after the prompt is not shown and seals; Ctrl-C at the
-# prompt leaves the terminal echoing again; plaintext written to the console
+# a private key typed after the prompt is not shown and seals, and so is
+# keygen's output pasted there; a message typed after its prompt is shown and
+# sealed; Ctrl-C at the prompt leaves the terminal echoing again; plaintext written to the console
 # shows its text as it is and the bytes a terminal would act on as \xHH,
 # with the note.
 #   console_test.sh WINDOWS_PROGRAM
@@ -46,6 +47,22 @@ if waitFor hidden "Sender's private key:"; then
   grep -q '^Ciphertext: [0-9a-f]*' "$work/sealed" || fail "no sealed message: $(cat "$work/sealed")"
 fi
 
+# A message typed at the console, shown as typed, ends at a line holding
+# Ctrl-D (Wine passes no Ctrl-Z from a terminal); keygen's three lines
+# pasted at the key's prompt give its key.
+keyFile="$(printf 'Generated KeyPair:\nPrivate Key: %s\nPublic Key:  %s' $alicePriv $alicePub)"
+start typed "'$program' encrypt -sender-priv - -recipient-pub $bobPub -msg - >'$work/typed'; echo status=\$?"
+if waitFor typed "Sender's private key:"; then
+  while IFS= read -r line; do tmux send-keys -t typed -l "$line"; tmux send-keys -t typed Enter; done <<<"$keyFile"
+  waitFor typed "Message (end with Ctrl-D):" &&
+    tmux send-keys -t typed "two words" Enter C-d Enter
+  waitFor typed "status=0" || true
+  tmux capture-pane -p -t typed | grep -qF "two words" || fail "the typed message is not shown"
+  tmux capture-pane -p -t typed | grep -qF "${alicePriv:0:16}" && fail "the pasted key is shown"
+  opened="$("$program" decrypt -recipient-priv $bobPriv -sender-pub $alicePub -ciphertext - <"$work/typed")"
+  [ "$opened" = "Plaintext: two words" ] || fail "the typed message opened as: $opened"
+fi
+
 # Ctrl-C at the prompt ends the program and leaves the terminal echoing.
 start interrupted "'$program' encrypt -sender-priv - -recipient-pub $bobPub -msg noon; stty -a >'$work/stty'; echo ended"
 if waitFor interrupted "Sender's private key:"; then
@@ -64,5 +81,5 @@ if waitFor shown "Plaintext:"; then
 fi
 
 [ "$failures" -eq 0 ] &&
-  echo "console: the key is read unseen, Ctrl-C leaves echo on, plaintext shows escaped as UTF-16"
+  echo "console: keys are read unseen, a typed message ends at Ctrl-D, Ctrl-C leaves echo on, plaintext shows escaped as UTF-16"
 exit $((failures > 0))
