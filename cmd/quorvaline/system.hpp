@@ -13,8 +13,9 @@
 enum class Stream { kIn, kOut, kErr };
 
 // Called first thing in main, before any key is read: turns core dumps and
-// crash reports off and keeps other processes of the same user from reading
-// the process's memory or attaching to it, and sets the standard streams up
+// crash reports off and, where the system lets a process refuse its own
+// user (not Windows), keeps other processes of that user from reading the
+// process's memory or attaching to it, and sets the standard streams up
 // to carry bytes exactly, a write to a closed pipe failing as any other
 // write does rather than ending the process. Each step only takes rights
 // away from the process itself or changes its own streams, so there is no
