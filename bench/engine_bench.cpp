@@ -182,17 +182,14 @@ void BM_X25519Base(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Encrypt)->Arg(64)->Arg(4096)->Arg(65536);
+BENCHMARK(BM_Encrypt)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20);
 BENCHMARK(BM_EncryptFloor)->Arg(64)->Arg(4096)->Arg(65536);
-BENCHMARK(BM_Decrypt)->Arg(64)->Arg(4096)->Arg(65536);
+BENCHMARK(BM_Decrypt)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20);
 BENCHMARK(BM_DecryptFloor)->Arg(64)->Arg(4096)->Arg(65536);
-BENCHMARK(BM_QvSeal)->Arg(64)->Arg(65536);
-BENCHMARK(BM_QvOpen)->Arg(64)->Arg(65536);
-// A message of 1 MiB, beside which scripts/bench_python sets the Python package.
-BENCHMARK(BM_Encrypt)->Arg(1 << 20);
-BENCHMARK(BM_Decrypt)->Arg(1 << 20);
-BENCHMARK(BM_QvSeal)->Arg(1 << 20);
-BENCHMARK(BM_QvOpen)->Arg(1 << 20);
+// Messages of 1 MiB too: scripts/bench_python and scripts/bench_javascript
+// set the Python and JavaScript packages beside them.
+BENCHMARK(BM_QvSeal)->Arg(64)->Arg(65536)->Arg(1 << 20);
+BENCHMARK(BM_QvOpen)->Arg(64)->Arg(65536)->Arg(1 << 20);
 BENCHMARK(BM_HexEncode)->Arg(64)->Arg(65536);
 BENCHMARK(BM_HexDecode)->Arg(64)->Arg(65536);
 BENCHMARK(BM_DecodePrivateKey);

@@ -9,6 +9,16 @@
 # which takes effect only once the C start-up files are marked too, and
 # Debian 12's are not; -mbranch-protection marks arm64 code the same way.
 #
+# WebAssembly has no use for any of it: code lies outside the memory a
+# module can write, calls return through a stack of the engine's own, and
+# there is no loader to relocate anything. wasi-libc has no stack protector
+# or fortified calls either. The module's own measure is in
+# javascript/CMakeLists.txt: its stack comes first in memory, so that an
+# overflow traps instead of running into the data.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm32")
+  return()
+endif()
+
 # Code is compiled position-independent, and executables are linked as PIEs
 # here rather than through CheckPIESupported, whose -pie would come after a
 # static program's -static-pie and undo it.
@@ -17,6 +27,8 @@
 # image loaded at a random address anywhere in the 64-bit address space
 # (dynamicbase, high-entropy-va) and data that is never executed (nxcompat);
 # the stack protector's runtime is linked in.
+# The hardening test reads the flags each file was compiled with here.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 if(WIN32)
   add_link_options(LINKER:--dynamicbase LINKER:--high-entropy-va LINKER:--nxcompat
                    -fstack-protector-strong)

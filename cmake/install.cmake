@@ -14,17 +14,32 @@ add_custom_command(OUTPUT ${QUORVALINE_MANUAL_PAGE}
 add_custom_target(manual_page DEPENDS ${QUORVALINE_MANUAL_PAGE})
 add_dependencies(quorvaline manual_page)
 
-install(TARGETS quorvaline RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-install(FILES ${QUORVALINE_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
-install(FILES cmd/quorvaline/completion.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-        RENAME quorvaline COMPONENT runtime)
-install(FILES cmd/quorvaline/completion.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
-        RENAME quorvaline.fish COMPONENT runtime)
-# zsh looks in site-functions below its own prefix and in /usr/local, but
-# Debian's zsh takes a package's completions from vendor-completions.
-install(FILES cmd/quorvaline/completion.zsh DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions
-        RENAME _quorvaline COMPONENT zsh)
-install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
+# quorvaline_install_program(COMPONENT ZSH_COMPONENT [EXCLUDE_FROM_ALL])
+#
+# The program, its manual page and its completions. Installed once for an
+# install and the .deb, with zsh's completion apart (zsh looks in
+# site-functions below its own prefix and in /usr/local, but Debian's zsh
+# takes a package's completions from vendor-completions), and once more,
+# whole, for the tarball: CPack archives a component at a time and would
+# list a folder that two components share once for each.
+function(quorvaline_install_program component zshComponent)
+  install(TARGETS quorvaline RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component}
+          ${ARGN})
+  install(FILES ${QUORVALINE_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT ${component} ${ARGN})
+  install(FILES cmd/quorvaline/completion.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME quorvaline COMPONENT ${component} ${ARGN})
+  install(FILES cmd/quorvaline/completion.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
+          RENAME quorvaline.fish COMPONENT ${component} ${ARGN})
+  install(FILES cmd/quorvaline/completion.zsh DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions
+          RENAME _quorvaline COMPONENT ${zshComponent} ${ARGN})
+endfunction()
+quorvaline_install_program(runtime zsh)
+quorvaline_install_program(tarball tarball EXCLUDE_FROM_ALL)
+install(FILES LICENSE README.md docs/format.md docs/library.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT documentation)
 
 install(TARGETS engine quorvaline_static EXPORT quorvalineTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development

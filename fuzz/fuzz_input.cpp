@@ -30,15 +30,15 @@ std::string oneLine(std::string_view text) {
   return line;
 }
 
-// The sealed text of a whole input, as the framing must find it.
-std::string_view sealedTextOf(std::string_view input) {
-  if (input.ends_with("\r\n")) {
-    input.remove_suffix(2);
-  } else if (input.ends_with('\n')) {
-    input.remove_suffix(1);
-  }
+// The sealed text of a whole input, as the framing must find it: without
+// a leading "Ciphertext: ", and without blanks and line breaks.
+std::string sealedTextOf(std::string_view input) {
   if (input.starts_with("Ciphertext: ")) input.remove_prefix(12);
-  return input;
+  std::string text;
+  for (const char c : input) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') text += c;
+  }
+  return text;
 }
 
 // The framing's text of `input`, cut into pieces `step` bytes long.
@@ -95,7 +95,7 @@ void checkRoundTrip(std::string_view input) {
     check(lines.outcome == KeyLines::Outcome::kComplete && lines.keyText == keyText && lines.ended);
   }
   if (!rest.starts_with("Ciphertext: ")) {
-    check(framedInPieces("Ciphertext: " + rest + "\r\n", 3) == rest);
+    check(framedInPieces("Ciphertext: " + rest + "\r\n", 3) == sealedTextOf(rest));
   }
 }
 

@@ -320,9 +320,10 @@ static PyMethodDef PrivateKey_methods[] = {
                "random source.")},
     {"from_text", PrivateKey_from_text, METH_O | METH_CLASS,
      PyDoc_STR("from_text(text)\n--\n\n"
-               "The private key of a key text (64 hexadecimal digits of either case,\n"
-               "with at most one trailing newline) or of the whole output of\n"
-               "quorvaline keygen, read as the program reads them, as str or bytes.\n\n"
+               "The private key of a key text (64 hexadecimal digits of either case)\n"
+               "or of the whole output of quorvaline keygen, read as the program reads\n"
+               "them: blank lines after the key and blanks at the end of its lines are\n"
+               "ignored. As str or bytes.\n\n"
                "Raises BadTextError for any other text and BadKeyError for a key text\n"
                "of the wrong number of digits. A str given here is Python's, which\n"
                "keeps it until it is freed, unwiped.")},
@@ -478,7 +479,8 @@ static PyMethodDef module_methods[] = {
      PyDoc_STR("from_text(text)\n--\n\n"
                "The sealed message of a text, str or bytes, read as the program reads\n"
                "one: the line encrypt writes, \"Ciphertext: \" and one trailing newline\n"
-               "(\\n or \\r\\n) each optional, hexadecimal digits of either case.\n\n"
+               "(\\n or \\r\\n) each optional, hexadecimal digits of either case, with\n"
+               "the blanks and line breaks of a text wrapped over lines skipped.\n\n"
                "Raises BadTextError for any other text.")},
     {NULL, NULL, 0, NULL},
 };

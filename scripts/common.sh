@@ -155,6 +155,24 @@ build_sodium() {
   echo "$dir/install"
 }
 
+# Runs libsodium's own test suite once on the build in the folder $1, as
+# build_sodium made it, with the make arguments after $1 (a LOG_COMPILER for
+# a target whose programs this machine does not run itself); prints how many
+# of its tests passed, or 0 when they passed before on this build.
+check_sodium() {
+  local dir="$1"
+  shift
+  local stamp="$dir/install/checked"
+  if [ -f "$stamp" ]; then
+    echo 0
+    return 0
+  fi
+  make -C "$dir/src" -j "$JOBS" check "$@" >"$dir/check.log" 2>&1 ||
+    { grep -E '^(FAIL|ERROR):' "$dir/check.log" >&2; tail -n 30 "$dir/check.log" >&2; return 1; }
+  touch "$stamp"
+  sed -n 's/^# PASS: *//p' "$dir/check.log"
+}
+
 # Windows: mingw-w64's compiler and Wine, which runs what it builds.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64)
 WINDOWS_TRIPLE=x86_64-w64-mingw32
@@ -174,14 +192,11 @@ start_wine() {
 }
 
 # Configures and builds the Windows tree $1 (libsodium for it first, into
-# WINDOWS_SODIUM_DIR) with the build options after it. Sets sodium_fresh
-# to 1 when libsodium was built just now.
+# WINDOWS_SODIUM_DIR) with the build options after it.
 build_windows() {
-  local dir="$1" sodiumDir="$WINDOWS_SODIUM_DIR" sodium
+  local dir="$1" sodium
   shift
-  sodium_fresh=1
-  [ -f "$sodiumDir/install/configured-with" ] && sodium_fresh=0
-  sodium="$(build_sodium "$sodiumDir" --host=$WINDOWS_TRIPLE CC=$WINDOWS_TRIPLE-gcc-posix)"
+  sodium="$(build_sodium "$WINDOWS_SODIUM_DIR" --host=$WINDOWS_TRIPLE CC=$WINDOWS_TRIPLE-gcc-posix)"
   build_tree_quietly "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchains/windows-x86_64.cmake" \
     -DQUORVALINE_SODIUM_PREFIX="$sodium" -DCMAKE_BUILD_TYPE=Release "$@"
 }

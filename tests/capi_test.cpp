@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -235,12 +236,44 @@ TEST(CInterface, NullPointersAreRefused) {
       EXPECT_EQ(length, 0u) << c.what;
     }
   }
-  // NULL where nothing would be read or written is allowed.
+  // NULL where nothing would be read or written is allowed: an input of
+  // length 0, and an output that would hold no byte.
   std::size_t sealedLength = 0;
-  EXPECT_EQ(qv_seal(out.data(), 72, &sealedLength, a, b, nullptr, 0), QV_OK);
-  EXPECT_EQ(qv_open(nullptr, 0, &length, bob.privateKey, alice.publicKey, out.data(), 72), QV_OK);
-  EXPECT_EQ(qv_from_hex(nullptr, 0, &length, nullptr, 0), QV_OK);
-  EXPECT_EQ(qv_to_hex(hex, 1, nullptr, 0), QV_OK);
+  ASSERT_EQ(qv_seal(out.data(), 72, &sealedLength, a, b, nullptr, 0), QV_OK);
+  const Bytes sealedEmpty(out.begin(), out.begin() + 72);
+  std::uint8_t anyKey[QV_KEY_BYTES];
+  struct AllowedCase {
+    const char* what;
+    std::function<int()> call;
+    int status;
+  };
+  const AllowedCase allowed[] = {
+      {"seal, no plaintext", [&] { return qv_seal(out.data(), 72, &length, a, b, nullptr, 0); },
+       QV_OK},
+      {"open, no sealed message",
+       [&] { return qv_open(out.data(), 100, &length, a, b, nullptr, 0); },
+       QV_ERR_MESSAGE_TOO_SHORT},
+      {"open, no room for an empty plaintext",
+       [&] {
+         return qv_open(nullptr, 0, &length, bob.privateKey, alice.publicKey, sealedEmpty.data(),
+                        72);
+       },
+       QV_OK},
+      {"open, too short for a plaintext",
+       [&] { return qv_open(nullptr, 0, &length, a, b, sealedEmpty.data(), 60); },
+       QV_ERR_AUTHENTICATION},
+      {"to hex, no bytes", [&] { return qv_to_hex(hex, 1, nullptr, 0); }, QV_OK},
+      {"from hex, no digits", [&] { return qv_from_hex(nullptr, 0, &length, nullptr, 0); }, QV_OK},
+      {"from hex, one digit", [&] { return qv_from_hex(nullptr, 0, &length, "0", 1); },
+       QV_ERR_INVALID_HEX},
+      {"key text, empty", [&] { return qv_private_key_from_text(anyKey, nullptr, 0); },
+       QV_ERR_INVALID_SIZE},
+      {"sealed text, empty", [&] { return qv_sealed_from_text(nullptr, 0, &length, nullptr, 0); },
+       QV_OK},
+      {"sealed text, one digit", [&] { return qv_sealed_from_text(nullptr, 0, &length, "0", 1); },
+       QV_ERR_INVALID_HEX},
+  };
+  for (const AllowedCase& c : allowed) EXPECT_EQ(c.call(), c.status) << c.what;
   EXPECT_STREQ(hex, "");
 }
 
@@ -281,6 +314,63 @@ TEST(CInterface, HexBothWays) {
   std::size_t length = 9;
   EXPECT_EQ(qv_from_hex(one, 1, &length, "0011", 4), QV_ERR_BUFFER_TOO_SMALL);
   EXPECT_EQ(length, 0u);
+
+  // A length whose digits would not fit in a size_t is refused before a byte
+  // is read or written, however large the capacity given.
+  for (const std::size_t huge : {SIZE_MAX / 2 + 1, SIZE_MAX / 2 + 2, SIZE_MAX}) {
+    std::fill(std::begin(hex), std::end(hex), 'x');
+    EXPECT_EQ(qv_to_hex(hex, SIZE_MAX, bytes, huge), QV_ERR_BUFFER_TOO_SMALL) << huge;
+    EXPECT_TRUE(std::all_of(std::begin(hex), std::end(hex), [](char c) { return c == 'x'; }))
+        << huge;
+  }
+}
+
+// In place (the output at the input's first byte), both calls give what
+// they give from another buffer; any other overlap is refused, and nothing
+// is written.
+TEST(CInterface, HexInPlaceWorksAndEveryOtherOverlapIsRefused) {
+  const Bytes bytes = {0x00, 0x0f, 0xa5, 0xff, 0x10, 0x7e, 0x81};  // seven, an odd count
+  const std::string digits = "000fa5ff107e81";
+  constexpr std::ptrdiff_t kAt = 16;  // where the input lies in the buffer
+  // The output's offset from the input: in place, and on either side of the
+  // last offset that overlaps for each call (the 15 bytes of digits and NUL
+  // from 7 bytes; the 7 bytes from 14 digits).
+  const std::ptrdiff_t offsets[] = {0, 1, -1, 2, 6, 7, 13, 14, -6, -7, -14, -15};
+  for (const std::ptrdiff_t offset : offsets) {
+    std::vector<char> buffer(64, 'x');
+    std::memcpy(buffer.data() + kAt, bytes.data(), bytes.size());
+    const std::vector<char> before = buffer;
+    char* const out = buffer.data() + kAt + offset;
+    const auto* in = reinterpret_cast<const std::uint8_t*>(buffer.data() + kAt);
+    const bool disjoint = offset >= static_cast<std::ptrdiff_t>(bytes.size()) ||
+                          offset <= -static_cast<std::ptrdiff_t>(2 * bytes.size() + 1);
+    const int status = qv_to_hex(out, 2 * bytes.size() + 1, in, bytes.size());
+    if (offset == 0 || disjoint) {
+      EXPECT_EQ(status, QV_OK) << "to hex at " << offset;
+      EXPECT_EQ(std::string(out), digits) << "to hex at " << offset;
+    } else {
+      EXPECT_EQ(status, QV_ERR_INVALID_ARGUMENT) << "to hex at " << offset;
+      EXPECT_EQ(buffer, before) << "to hex at " << offset << ": wrote";
+    }
+
+    std::vector<char> text(64, 'x');
+    std::memcpy(text.data() + kAt, digits.data(), digits.size());
+    const std::vector<char> textBefore = text;
+    auto* const decoded = reinterpret_cast<std::uint8_t*>(text.data() + kAt + offset);
+    const bool textDisjoint = offset >= static_cast<std::ptrdiff_t>(digits.size()) ||
+                              offset <= -static_cast<std::ptrdiff_t>(bytes.size());
+    std::size_t length = 9;
+    const int decodeStatus =
+        qv_from_hex(decoded, bytes.size(), &length, text.data() + kAt, digits.size());
+    if (offset == 0 || textDisjoint) {
+      EXPECT_EQ(decodeStatus, QV_OK) << "from hex at " << offset;
+      EXPECT_EQ(Bytes(decoded, decoded + length), bytes) << "from hex at " << offset;
+    } else {
+      EXPECT_EQ(decodeStatus, QV_ERR_INVALID_ARGUMENT) << "from hex at " << offset;
+      EXPECT_EQ(length, 0u) << "from hex at " << offset;
+      EXPECT_EQ(text, textBefore) << "from hex at " << offset << ": wrote";
+    }
+  }
 }
 
 // The tool's own texts read as the program reads them.
@@ -304,10 +394,16 @@ TEST(CInterface, KeyFilesAndSealedLinesReadAsTheProgramReadsThem) {
       {priv + "\nmore", QV_ERR_INVALID_HEX},
       {" " + priv, QV_ERR_INVALID_HEX},
       {priv.substr(0, 62) + "0g", QV_ERR_INVALID_HEX},
+      // An odd number of digits is not hexadecimal; an even number other
+      // than 64, none included, is a key text of the wrong size.
       {priv.substr(0, 63), QV_ERR_INVALID_HEX},
+      {priv + "0", QV_ERR_INVALID_HEX},
+      {priv + "0\n", QV_ERR_INVALID_HEX},
       {priv.substr(0, 62), QV_ERR_INVALID_SIZE},
       {priv + "00", QV_ERR_INVALID_SIZE},
       {"", QV_ERR_INVALID_SIZE},
+      {"\n", QV_ERR_INVALID_SIZE},
+      {"\r\n", QV_ERR_INVALID_SIZE},
       {"Private Key: " + priv, QV_ERR_INVALID_HEX},
       {keyFile + "\n\n", QV_OK},
       {keyFile + "\n" + priv, QV_ERR_INVALID_HEX},
@@ -333,7 +429,10 @@ TEST(CInterface, KeyFilesAndSealedLinesReadAsTheProgramReadsThem) {
       {"Ciphertext: " + digits, QV_OK},
       {"Ciphertext: Ciphertext: " + digits, QV_ERR_INVALID_HEX},
       {" Ciphertext: " + digits, QV_ERR_INVALID_HEX},
-      {digits + "\n\n", QV_ERR_INVALID_HEX},
+      {digits + "\n\n", QV_OK},
+      {"Ciphertext: 00\nff\r\n 10\t\n", QV_OK},
+      {"00 f f10", QV_OK},
+      {digits + "\n0", QV_ERR_INVALID_HEX},
       {digits + "0", QV_ERR_INVALID_HEX},
   };
   for (const SealedCase& c : sealedTexts) {
@@ -348,6 +447,10 @@ TEST(CInterface, KeyFilesAndSealedLinesReadAsTheProgramReadsThem) {
           << c.text;
     } else {
       EXPECT_EQ(length, 0u) << c.text;
+      // Each text has six digits or more: what was decoded before the
+      // failure is zeroed.
+      EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 3, [](std::uint8_t b) { return b == 0; }))
+          << c.text << ": not zeroed";
     }
   }
   std::uint8_t small[2];

@@ -291,6 +291,27 @@ TEST(Cli, AFailedWriteToStandardOutputIsAFailure) {
   }
 }
 
+// A write that moves fewer bytes than asked is continued, not taken for
+// the whole: a program whose every write stops after 1000 bytes writes
+// every line whole.
+TEST(Cli, ShortWritesAreContinued) {
+  const std::string message(100000, 'm');
+  const ProcessResult sealed =
+      runProcess(QUORVALINE_SHORT_WRITES_BINARY,
+                 {"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "-msg", "-"},
+                 {message, ""});
+  ASSERT_EQ(sealed.status, 0) << sealed.err;
+  EXPECT_EQ(sealed.out.size(), 12 + 2 * (message.size() + 72) + 1);
+  const ProcessResult opened = runProcess(
+      QUORVALINE_SHORT_WRITES_BINARY,
+      {"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", kAlicePub, "-ciphertext", "-"},
+      {sealed.out, ""});
+  EXPECT_EQ(opened.status, 0) << opened.err;
+  EXPECT_EQ(opened.out, "Plaintext: " + message + "\n");
+  const ProcessResult failed = runProcess(QUORVALINE_SHORT_WRITES_BINARY, {"encrypt"}, {});
+  EXPECT_EQ(failed.err, kEncryptListing);
+}
+
 // Arguments after the options are ignored, and a warning says how many and
 // from where, but not what they say.
 TEST(Cli, IgnoredArgumentsAreCountedNotShown) {
@@ -714,6 +735,80 @@ TEST(ProcessHarness, ChildrenStartAsFromAShell) {
 
   const ProcessResult descriptors = runProcess("/bin/ls", {"/proc/self/fd"});
   EXPECT_EQ(descriptors.out, "0\n1\n2\n3\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Each required option alone missing, or empty, gives the command's listing,
+// whatever the other two hold.
+TEST(Cli, EachRequiredOptionAloneMissingGivesTheListing) {
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "m")));
+  const Args encryptValues[] = {
+      {"-sender-priv", kAlicePriv}, {"-recipient-pub", kBobPub}, {"-msg", "m"}};
+  const Args decryptValues[] = {
+      {"-recipient-priv", kBobPriv}, {"-sender-pub", kAlicePub}, {"-ciphertext", sealed}};
+  struct Command {
+    std::string name;
+    const Args* values;
+    const std::string& listing;
+  };
+  for (const Command& command : {Command{"encrypt", encryptValues, kEncryptListing},
+                                 Command{"decrypt", decryptValues, kDecryptListing}}) {
+    for (std::size_t missing = 0; missing < 3; ++missing) {
+      for (const bool empty : {false, true}) {
+        Args args{command.name};
+        for (std::size_t i = 0; i < 3; ++i) {
+          if (i != missing) {
+            args.insert(args.end(), command.values[i].begin(), command.values[i].end());
+          } else if (empty) {
+            args.push_back(command.values[i][0]);
+            args.back().push_back('=');
+          }
+        }
+        expectExact({args, 1, "", command.listing});
+      }
+    }
+  }
+}
+
+// Only keygen's own first line makes a key file: a file whose first line is
+// almost "Generated KeyPair:" is not one, alone on standard input or before
+// a sealed message.
+TEST(CliStdin, AKeyFileNeedsKeygensExactFirstLine) {
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon")));
+  const std::string lines = "Private Key: " + kBobPriv + "\nPublic Key:  " + kBobPub + "\n";
+  for (const std::string header :
+       {"Generated KeyPair", "generated KeyPair:", "Generated Keypair:",
+        "Generated KeyPair::", " Generated KeyPair:", "Generated KeyPairs:"}) {
+    const std::string file = header + "\n" + lines;
+    for (const StdinCase& c : {StdinCase{decryptArgs("-", kAlicePub, sealed), file, 1, ""},
+                               StdinCase{decryptArgs("-", kAlicePub, "-"),
+                                         file + "Ciphertext: " + sealed + "\n", 1, ""}}) {
+      const ProcessResult result = run(c.args, c.input);
+      const std::string context = argsText(c.args) + " < " + *c.input;
+      EXPECT_EQ(result.status, 1) << context;
+      EXPECT_EQ(result.out, "") << context;
+      EXPECT_TRUE(result.err.starts_with("Invalid recipient private key: ")) << result.err;
+    }
+  }
+}
+
+// DEL is shown escaped in an error line, as every other control is.
+TEST(Cli, DelInAValueIsShownEscaped) {
+  const std::string header = kAlicePub + std::string(48, '0');
+  std::string pubWithDel = kBobPub;
+  pubWithDel[0] = '\x7f';
+  const ExactCase cases[] = {
+      {encryptArgs(kAlicePriv, pubWithDel), 1, "",
+       "Invalid recipient public key: invalid hex character '\\x7f' at position 1\n"},
+      {decryptArgs(kBobPriv, kAlicePub.substr(0, 63) + "\x7f", header), 1, "",
+       "Invalid sender public key: invalid hex character '\\x7f' at position 64\n"},
+      {decryptArgs(kBobPriv, kAlicePub, std::string("00\x7f").append(header)), 1, "",
+       "Invalid ciphertext hex: invalid hex character '\\x7f' at position 3\n"},
+  };
+  for (const ExactCase& c : cases) expectExact(c);
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Reads the built program and fails unless it is hardened: position-
 # independent, relocations bound at start and then read-only, a stack that
-# is not executable, and code that calls the stack protector.
-#   hardening_test.sh PROGRAM
+# is not executable, and code that calls the stack protector. Then reads the
+# build's compile commands: every file of pkg/ and cmd/ is compiled with
+# stack clash protection, when the compiler has it for the target, and, when
+# optimised, with _FORTIFY_SOURCE at 2 or 3 (neither leaves a mark in the
+# program that the fortified C library does not also leave).
+#   hardening_test.sh PROGRAM COMPILE_COMMANDS_JSON CXX_COMPILER
 set -euo pipefail
 program="$1"
+commands="$2"
+compiler="$3"
 failures=0
 check() {
   if ! grep -Eq "$2" <<<"$3"; then
@@ -26,5 +32,33 @@ if grep -Eq '^ +GNU_STACK .* RWE ' <<<"$segments"; then
   failures=$((failures + 1))
 fi
 check "no call to the stack protector (__stack_chk_fail)" ' __stack_chk_fail(@|$)' "$symbols"
-[ "$failures" -eq 0 ] && echo "hardening: $program is a PIE with BIND_NOW, RELRO, a stack protector and no executable stack"
+
+# The build's own code: each compile command of a file below pkg/ or cmd/.
+mapfile -t compiles < <(grep -E '^ *"command": .* -c [^ ]*/(pkg|cmd)/[^ ]*\.cpp"' "$commands")
+if [ ${#compiles[@]} -eq 0 ]; then
+  echo "FAIL: $commands holds no compile command of pkg/ or cmd/"
+  failures=$((failures + 1))
+fi
+clash=no
+if "$compiler" -fstack-clash-protection -Werror -x c++ -c /dev/null -o /dev/null 2>/dev/null; then
+  clash=yes
+fi
+for command in "${compiles[@]}"; do
+  file="$(grep -Eo -- ' -c [^ ]*"' <<<"$command" | sed 's/^ -c //; s/"$//')"
+  if [ "$clash" = yes ] && ! grep -Eq -- ' -fstack-clash-protection( |")' <<<"$command"; then
+    echo "FAIL: $file: compiled without -fstack-clash-protection"
+    failures=$((failures + 1))
+  fi
+  if grep -Eq -- ' -O([1-3sz]|fast)( |")' <<<"$command"; then
+    fortify="$(grep -Eo -- ' -D_FORTIFY_SOURCE=[0-9]+' <<<"$command" | tail -n 1 || true)"
+    fortify="${fortify#*=}"
+    if [ -z "$fortify" ] || [ "$fortify" -lt 2 ]; then
+      echo "FAIL: $file: optimised without _FORTIFY_SOURCE at 2 or 3"
+      failures=$((failures + 1))
+    fi
+  fi
+done
+[ "$failures" -eq 0 ] && echo "hardening: $program is a PIE with BIND_NOW, RELRO, a stack protector" \
+  "and no executable stack; ${#compiles[@]} files compiled with _FORTIFY_SOURCE, and with stack" \
+  "clash protection: $clash for this target"
 exit $((failures > 0))

@@ -35,7 +35,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir="$(cd "$prefix" && dirname "$(find . -name libquorvaline-engine.a)")"
 for file in bin/quorvaline share/man/man1/quorvaline.1.gz share/bash-completion/completions/quorvaline \
   share/zsh/site-functions/_quorvaline share/fish/vendor_completions.d/quorvaline.fish \
-  share/doc/quorvaline/LICENSE share/doc/quorvaline/README.md \
+  share/doc/quorvaline/LICENSE share/doc/quorvaline/README.md share/doc/quorvaline/format.md \
+  share/doc/quorvaline/library.md \
   include/quorvaline/engine.hpp include/quorvaline/error.hpp include/quorvaline/quorvaline.h \
   "$libdir/libquorvaline-engine.a" "$libdir/libquorvaline.a" "$libdir/libquorvaline.so.1" \
   "$libdir/libquorvaline.so" "$libdir/cmake/quorvaline/quorvalineConfig.cmake" \
@@ -64,6 +65,10 @@ pcdir="$prefix/$libdir/pkgconfig"
 grep -qx 'License: Apache-2.0' "$pcdir/quorvaline.pc" || fail "the pkg-config file names no licence"
 grep -q 'set(quorvaline_LICENSE "Apache-2.0")' "$prefix/$libdir/cmake/quorvaline/quorvalineConfig.cmake" ||
   fail "the CMake package names no licence"
+# Linked statically, the C library needs libsodium, which pkg-config names
+# only through the file's Requires.private.
+PKG_CONFIG_PATH="$pcdir" pkg-config --static --libs quorvaline | grep -Eq '(^| )-lsodium( |$)' ||
+  fail "pkg-config --static --libs quorvaline does not name libsodium"
 flags="$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs quorvaline-engine)"
 # shellcheck disable=SC2086  # the flags are separate words
 "$cxx" -o "$work/consumer-pc" "$source/examples/cpp/main.cpp" $flags "${ldflags[@]}"
@@ -107,6 +112,8 @@ tarball="$work/$name.tar.gz"
 listing="$(tar tzf "$tarball" | grep -v '/$' | sort | tr '\n' ' ')"
 expected="$name/LICENSE $name/README.md $name/bin/quorvaline $name/share/bash-completion/completions/quorvaline $name/share/fish/vendor_completions.d/quorvaline.fish $name/share/man/man1/quorvaline.1.gz $name/share/zsh/site-functions/_quorvaline "
 [ "$listing" = "$expected" ] || fail "the tarball holds: $listing"
+twice="$(tar tzf "$tarball" | sort | uniq -d | tr '\n' ' ')"
+[ -z "$twice" ] || fail "the tarball lists these more than once: $twice"
 tar xzf "$tarball" -C "$work"
 program="$work/$name/bin/quorvaline"
 ! readelf -d "$program" | grep -q NEEDED || fail "the tarball's program needs shared libraries"

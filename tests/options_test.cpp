@@ -63,6 +63,12 @@ TEST(OptionSet, ParsesEveryArgumentVectorAsTheRulesSay) {
       {{"--bogus=1"}, ParseOutcome::kError, "flag provided but not defined: -bogus", {}},
       {{"-MSG", "x"}, ParseOutcome::kError, "flag provided but not defined: -MSG", {}},
       {{"-H"}, ParseOutcome::kError, "flag provided but not defined: -H", {}},
+      // Only "h" and "help" ask for help, not a prefix or an extension of them.
+      {{"-he"}, ParseOutcome::kError, "flag provided but not defined: -he", {}},
+      {{"--hel"}, ParseOutcome::kError, "flag provided but not defined: -hel", {}},
+      {{"-helpx"}, ParseOutcome::kError, "flag provided but not defined: -helpx", {}},
+      {{"-hh=1"}, ParseOutcome::kError, "flag provided but not defined: -hh", {}},
+      {{"-Help"}, ParseOutcome::kError, "flag provided but not defined: -Help", {}},
       {{"-msg"}, ParseOutcome::kError, "flag needs an argument: -msg", {}},
       {{"-msg", "a", "--sender-priv"},
        ParseOutcome::kError,

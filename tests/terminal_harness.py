@@ -49,32 +49,33 @@ def default_signals():
                 pass
 
 
+def read_some(fd, timeout):
+    """What one read of `fd` gives within `timeout` seconds: b"" when it has
+    nothing, None once it has ended."""
+    if not select.select([fd], [], [], timeout)[0]:
+        return b""
+    try:
+        return os.read(fd, 65536) or None
+    except OSError:  # the terminal's other side has closed
+        return None
+
+
 def read_until(fd, wanted, timeout=10):
     """Reads `fd` until `wanted` has arrived; gives all that was read."""
     got = b""
     deadline = time.monotonic() + timeout
     while wanted not in got and time.monotonic() < deadline:
-        if select.select([fd], [], [], 0.1)[0]:
-            try:
-                chunk = os.read(fd, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            got += chunk
+        chunk = read_some(fd, 0.1)
+        if chunk is None:
+            break
+        got += chunk
     return got
 
 
 def drain(fd, quiet=0.1):
     """Reads what `fd` has until it stays quiet for `quiet` seconds."""
     got = b""
-    while select.select([fd], [], [], quiet)[0]:
-        try:
-            chunk = os.read(fd, 65536)
-        except OSError:
-            break
-        if not chunk:
-            break
+    while chunk := read_some(fd, quiet):
         got += chunk
     return got
 
@@ -225,3 +226,20 @@ def children_of(pid):
             except OSError:
                 pass
     return found
+
+
+def wait_until_stopped(pids, timeout=10):
+    """Whether each of `pids` is stopped within `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        states = []
+        for pid in pids:
+            try:
+                with open(f"/proc/{pid}/stat") as stat:
+                    states.append(stat.read().rsplit(")", 1)[1].split()[0])
+            except OSError:
+                states.append("gone")
+        if pids and all(state == "T" for state in states):
+            return True
+        time.sleep(0.02)
+    return False

@@ -15,8 +15,9 @@ import sys
 import termios
 import time
 
-from terminal_harness import (ALICE_PRIV, ALICE_PUB, BOB_PRIV, BOB_PUB, KEYGEN_ALICE, Checks, TerminalRun, children_of, drain, echo_is_on, read_until,
-                              shell_on_terminal, start_foreground_job)
+from terminal_harness import (ALICE_PRIV, ALICE_PUB, BOB_PRIV, BOB_PUB, KEYGEN_ALICE, Checks,
+                              TerminalRun, children_of, drain, echo_is_on, read_until,
+                              shell_on_terminal, start_foreground_job, wait_until_stopped)
 
 PROGRAM = sys.argv[1]
 NOTE = (b"Note: bytes of the plaintext that a terminal would act on are shown as \\xHH; "
@@ -225,7 +226,10 @@ def typing_after_fg(name, start, stop):
             time.sleep(0.05)
             stop(master, shell)
             before_fg = read_until(master, b"shell> ")
-        else:
+        else:  # a person types fg once the job has stopped to wait
+            expect(wait_until_stopped(children_of(shell.pid)),
+                   f"{name}: the job in the background did not stop")
+            before_fg += drain(master)
             expect(SENDER_PROMPT not in before_fg,
                    f"{name}: the job in the background showed its prompt: {before_fg!r}")
         os.write(master, b"fg\n")

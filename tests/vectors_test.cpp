@@ -39,10 +39,14 @@ TEST(Rfc5869, HkdfSha256GivesEveryOutputKeyingMaterial) {
   }
 }
 
+// RFC 5869's limit is 255 blocks of 32 bytes, counted here, not taken from
+// the constant under test; one byte more is refused, and nothing written.
 TEST(Rfc5869, HkdfRefusesMoreThan255Blocks) {
-  Bytes longest(engine::kHkdfMaxOutput), tooLong(engine::kHkdfMaxOutput + 1);
-  EXPECT_TRUE(engine::HkdfSha256({}, {}, {}, longest).has_value());
+  Bytes longest(255 * 32), tooLong(255 * 32 + 1, 0xaa);
+  ASSERT_TRUE(engine::HkdfSha256({}, {}, {}, longest).has_value());
+  EXPECT_NE(Bytes(longest.end() - 32, longest.end()), Bytes(32, 0)) << "the last block";
   EXPECT_EQ(engine::HkdfSha256({}, {}, {}, tooLong).error(), engine::ErrorCode::kInvalidSize);
+  EXPECT_EQ(tooLong, Bytes(255 * 32 + 1, 0xaa));
 }
 
 TEST(Rfc7748, X25519FunctionAndIteratedVectors) {

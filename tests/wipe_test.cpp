@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "engine.hpp"
@@ -21,10 +22,35 @@ using engine::Bytes;
 std::vector<Bytes> wiped;
 std::size_t hmacStatesWiped = 0;
 
+// A buffer as it was when it was filled or wiped, and where it lay.
+struct Buffer {
+  const void* at;
+  Bytes bytes;
+  bool operator==(const Buffer&) const = default;
+};
+std::vector<Buffer> wipedBuffers, drawnBuffers;
+
 void recordWipe(std::span<const std::uint8_t> bytes) {
   if (bytes.size() == sizeof(crypto_auth_hmacsha256_state)) ++hmacStatesWiped;
   wiped.emplace_back(bytes.begin(), bytes.end());
+  wipedBuffers.push_back({bytes.data(), Bytes(bytes.begin(), bytes.end())});
 }
+
+// The system's random source, recording each buffer it fills. Set before
+// main, since libsodium takes a source only before it is initialised.
+void fillAndRecord(void* const buffer, const size_t size) {
+  randombytes_sysrandom_implementation.buf(buffer, size);
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  drawnBuffers.push_back({buffer, Bytes(bytes, bytes + size)});
+}
+randombytes_implementation recordingSource = {
+    [] { return "recording"; },
+    [] { return randombytes_sysrandom_implementation.random(); },
+    nullptr,
+    nullptr,
+    fillAndRecord,
+    nullptr};
+const bool sourceSet = randombytes_set_implementation(&recordingSource) == 0;
 
 Bytes bytesOf(std::string_view hex) { return engine::HexDecode(hex).value(); }
 
@@ -91,6 +117,8 @@ class Wiping : public ::testing::Test {
   void SetUp() override {
     wiped.clear();
     hmacStatesWiped = 0;
+    wipedBuffers.clear();
+    drawnBuffers.clear();
     engine::internal::SetWipeObserver(recordWipe);
   }
   void TearDown() override { engine::internal::SetWipeObserver(nullptr); }
@@ -166,6 +194,48 @@ TEST_F(Wiping, EncryptWipesTheOneTimePrivateKeyItDrew) {
       << "no wiped buffer held the private key of the one-time public key";
   expectScheduleWiped("Encrypt", Bytes(*ephemeralPriv),
                       Bytes(sealed.begin() + 32, sealed.begin() + 56));
+}
+
+// Every buffer the random source filled for a call (a private key's bytes,
+// a one-time key's and a nonce) is wiped where it lay, as drawn, before the
+// call returns.
+TEST_F(Wiping, WhatTheRandomSourceFilledIsWiped) {
+  ASSERT_TRUE(sourceSet);
+  const auto sender = keyOf(kSenderPriv);
+  const auto recipientPub = engine::X25519PublicKey::FromBytes(basePoint(kRecipientPriv)).value();
+  struct Case {
+    const char* what;
+    std::size_t draws;
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"GenerateKeyPair", 1, [] { ASSERT_TRUE(engine::Engine{}.GenerateKeyPair()); }},
+      {"Encrypt", 2,
+       [&] { ASSERT_TRUE(engine::Engine{}.Encrypt(sender, recipientPub, Bytes{'w'})); }},
+  };
+  for (const Case& c : cases) {
+    drawnBuffers.clear();
+    wipedBuffers.clear();
+    c.call();
+    ASSERT_EQ(drawnBuffers.size(), c.draws) << c.what;
+    for (const Buffer& drawn : drawnBuffers) {
+      EXPECT_NE(std::find(wipedBuffers.begin(), wipedBuffers.end(), drawn), wipedBuffers.end())
+          << c.what << ": the " << drawn.bytes.size() << " bytes drawn at " << drawn.at
+          << " were not wiped";
+    }
+  }
+}
+
+TEST_F(Wiping, AFailedHexDecodeWipesWhatItDecoded) {
+  ASSERT_FALSE(engine::HexDecode("00112233445566zz"));
+  const Bytes decoded = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+  const bool partWiped = std::any_of(wiped.begin(), wiped.end(), [&](const Bytes& bytes) {
+    return bytes.size() == 8 && std::equal(decoded.begin(), decoded.end(), bytes.begin());
+  });
+  EXPECT_TRUE(partWiped) << "the bytes decoded before a bad digit";
+  wiped.clear();
+  ASSERT_FALSE(engine::HexDecode("0011223"));
+  EXPECT_TRUE(wasWiped({0x00, 0x11, 0x22})) << "the bytes decoded before an odd last digit";
 }
 
 TEST_F(Wiping, PrivateKeysAndTheirDecodedTextsAreWiped) {

@@ -44,10 +44,10 @@ SealedMessage sealedOfValue(std::string_view text) {
   return {std::move(region), std::move(decoded)};
 }
 
-// A sealed text from standard input or the terminal, decoded as it comes,
-// so that it is never held whole: less a leading "Ciphertext: " and one
-// trailing newline, and without the blanks and line breaks of a text wrapped
-// over lines (a bad character's position is counted without them).
+// A sealed text from standard input or the terminal, framed as
+// SealedTextFraming frames it and decoded as it comes, so that it is never
+// held whole (a bad character's position is counted without the blanks and
+// line breaks that the framing drops).
 class SealedTextDecoder {
  public:
   SealedTextDecoder()
@@ -55,33 +55,16 @@ class SealedTextDecoder {
         decoder_({region_.data(), region_.capacity()}) {}
 
   void feed(std::string_view piece) {
-    framing_.feed(piece, [this](std::string_view text) { decodeUnwrapped(text); });
+    framing_.feed(piece, [this](std::string_view text) { decoder_.Feed(text); });
   }
 
   SealedMessage finish() {
-    framing_.finish([this](std::string_view text) { decodeUnwrapped(text); });
+    framing_.finish([this](std::string_view text) { decoder_.Feed(text); });
     region_.used(decoder_.Written());
     return {std::move(region_), decodedBy(decoder_)};
   }
 
  private:
-  static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-  void decodeUnwrapped(std::string_view text) {
-    // Most texts are not wrapped: one pass that the compiler vectorises
-    // tells, before any is looked for.
-    bool maybeBlank = false;
-    for (const char c : text) maybeBlank |= static_cast<unsigned char>(c) <= ' ';
-    if (!maybeBlank) return decoder_.Feed(text);
-    while (!text.empty()) {
-      std::size_t run = 0;
-      while (run < text.size() && !isBlank(text[run])) ++run;
-      decoder_.Feed(text.substr(0, run));
-      while (run < text.size() && isBlank(text[run])) ++run;
-      text.remove_prefix(run);
-    }
-  }
-
   Region region_;
   engine::HexPieceDecoder decoder_;
   SealedTextFraming framing_;
@@ -179,7 +162,7 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
       privateKeyText(recipientPrivHex, input,
                      "Recipient's private key: ", bothFromInput ? &sealedAfterKey : nullptr);
   if (!recipientPrivText) return failReading(recipientPrivText.error());
-  if (bothFromInput && recipientPrivText->missingAfterKey.empty()) {
+  if (bothFromInput && recipientPrivText->afterKeyFailure.empty()) {
     auto read = readSealed(input);
     if (!read) return failReading(read.error());
     sealed.emplace(std::move(*read));
@@ -192,8 +175,8 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
                                       recipientPrivText->text.view()));
   }
   recipientPrivText->text = SecretText();
-  if (!recipientPrivText->missingAfterKey.empty())
-    return failReading(recipientPrivText->missingAfterKey);
+  if (!recipientPrivText->afterKeyFailure.empty())
+    return failReading(recipientPrivText->afterKeyFailure);
   if (!senderPub) return senderFailure();
   if (!sealed) {
     if (!sealedFromInput) {

@@ -97,7 +97,7 @@ int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> arg
                                       senderPrivText->text.view()));
   }
   senderPrivText->text = SecretText();
-  if (!senderPrivText->missingAfterKey.empty()) return failReading(senderPrivText->missingAfterKey);
+  if (!senderPrivText->afterKeyFailure.empty()) return failReading(senderPrivText->afterKeyFailure);
   if (!recipientPub) return recipientFailure();
 
   auto toSeal = messageFromInput ? messageOfInput(input, keyFromInput) : messageOfValue(message);

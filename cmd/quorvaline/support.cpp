@@ -71,12 +71,16 @@ std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
   auto all = input.readAll(StandardInput::kKeyInputLimit, "input is larger than 1 MiB");
   if (!all) return std::unexpected(all.error());
   if (all->size() == 0) return std::unexpected(std::string(kNoKey));
-  if (const std::size_t after = linesAfterKey(all->view()); after > 0) {
-    return std::unexpected(std::to_string(after) + (after == 1 ? " line" : " lines") +
-                           " after the private key: give the key file alone, as keygen wrote "
-                           "it, or the key's 64 digits");
-  }
-  return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}};
+  const std::size_t after = linesAfterKey(all->view());
+  if (after == 0) return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}};
+  // The key of the key's own lines, as a key and then a message would be.
+  const KeyLines lines = keyLinesOf(all->view(), true);
+  const std::string_view keyText =
+      lines.outcome == KeyLines::Outcome::kComplete ? lines.keyText : privateKeyTextOf(all->view());
+  return PrivateKeyText{SecretText(keyText),
+                        std::to_string(after) + (after == 1 ? " line" : " lines") +
+                            " after the private key: give the key file alone, as keygen "
+                            "wrote it, or the key's 64 digits"};
 }
 
 std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
@@ -86,10 +90,11 @@ std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
   if (*empty) return std::unexpected(std::string(kNoKey));
   auto key = input.readKeyLines();
   if (!key) return std::unexpected(key.error());
-  if (!input.keyLinesEnded()) return PrivateKeyText{std::move(*key), afterKey.noLineEnding};
+  if (!input.keyLinesEnded())
+    return PrivateKeyText{std::move(*key), std::string(afterKey.noLineEnding)};
   auto nothingFollows = input.atEnd();
   if (!nothingFollows) return std::unexpected(nothingFollows.error());
-  return PrivateKeyText{std::move(*key), *nothingFollows ? afterKey.nothing : ""};
+  return PrivateKeyText{std::move(*key), std::string(*nothingFollows ? afterKey.nothing : "")};
 }
 
 bool namesFile(std::string_view value) {

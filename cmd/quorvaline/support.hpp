@@ -41,12 +41,13 @@ struct AfterKey {
   std::string_view nothing;       // nothing follows the key's line ending
 };
 
-// A private key text and, when it came from standard input with something
-// else to follow it there, why that is missing: to be reported only once the
-// key has decoded, so that a wrong key is told as such.
+// A private key text and, when it came from standard input, what is wrong
+// with what follows it there (something missing, or something more): to be
+// reported only once the key has decoded, so that a wrong key is told as
+// such.
 struct PrivateKeyText {
   SecretText text;
-  std::string_view missingAfterKey;
+  std::string afterKeyFailure;
 };
 
 // A private key text from an option's value: the value itself; for "-", the

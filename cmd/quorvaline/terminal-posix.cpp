@@ -71,20 +71,25 @@ Terminal theTerminal() {
 
 bool promptShown = false;
 
-bool inForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
+// A terminal that is not the controlling one has no foreground job to wait
+// for.
+bool inForeground(int fd) {
+  const pid_t owner = tcgetpgrp(fd);
+  return owner == -1 || owner == getpgrp();
+}
 
-// Until the process is the terminal's foreground job, stops it as the
-// terminal stops a background job that reads (SIGTTIN), so that a job
-// started with & waits for fg. Gives false when it cannot wait: SIGTTIN is
-// ignored, or the process group is orphaned and the stop never comes.
+// Until the process is the terminal's foreground job, lets the terminal
+// stop it as it stops a background job that acts on it (SIGTTOU), so that a
+// job started with & waits for fg. tcdrain asks the kernel, which tells
+// foreground from background and stops the job in one step (a test and a
+// stop of our own would leave a moment between them), and changes nothing
+// of the terminal. Gives false when it cannot wait: SIGTTOU is ignored, or
+// the process group is orphaned and the stop never comes.
 bool waitForForeground(int fd) {
-  for (int attempt = 0; !inForeground(fd); ++attempt) {
-    struct sigaction current;
-    sigaction(SIGTTIN, nullptr, &current);
-    if (attempt == 8 || current.sa_handler == SIG_IGN) return false;
-    kill(0, SIGTTIN);
+  while (tcdrain(fd) != 0) {
+    if (errno != EINTR) return inForeground(fd);
   }
-  return true;
+  return inForeground(fd);
 }
 
 // Writes with write(2) alone, so that the signal handlers may call it.
@@ -249,17 +254,18 @@ template <typename Read>
 std::expected<SecretText, std::string> withSwitchedTerminal(std::string_view prompt,
                                                             tcflag_t cleared, Read&& read) {
   Switch s{theTerminal(), {}, {}, prompt};
+  // The wait comes before the handlers, so that a stop in it is the
+  // kernel's own, which a SIGCONT that comes first cancels.
   Handlers handlers;
-  handlers.block();
+  bool foreground;
+  for (;;) {
+    foreground = waitForForeground(s.terminal.in);
+    handlers.block();
+    if (!foreground || inForeground(s.terminal.in)) break;
+    handlers.unblock();  // sent to the background again before the block
+  }
   handlers.install();
   terminalStep(TerminalStep::kHandlersInstalled);
-  while (!inForeground(s.terminal.in)) {
-    handlers.unblock();
-    const bool waited = waitForForeground(s.terminal.in);
-    handlers.block();
-    if (!waited) break;
-  }
-  const bool foreground = inForeground(s.terminal.in);
   if (!foreground || tcgetattr(s.terminal.in, &s.saved) != 0) {
     const std::string reason =
         foreground ? std::strerror(errno)

@@ -8,7 +8,10 @@ usage: python3 key_files.py PROGRAM
 import subprocess
 import sys
 
-import quorvaline
+if len(sys.argv) != 2:
+    sys.exit(__doc__.strip())
+
+import quorvaline  # noqa: E402  (after the usage, which needs no package)
 
 program = sys.argv[1]
 

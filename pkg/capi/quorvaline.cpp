@@ -64,6 +64,13 @@ bool overlap(const void* a, std::size_t aSize, const void* b, std::size_t bSize)
   return from < to + bSize && to < from + aSize;
 }
 
+// Whether an output of outSize bytes at `out` and an input of inSize bytes at
+// `in` share a byte other than by starting at the same address, which the
+// hexadecimal calls handle in place.
+bool overlapNotInPlace(const void* out, std::size_t outSize, const void* in, std::size_t inSize) {
+  return out != in && overlap(out, outSize, in, inSize);
+}
+
 // Passes the sealed message text of `text` to `sink`, as SealedTextFraming
 // finds it in what the program reads.
 template <typename Sink>
@@ -129,8 +136,9 @@ QV_EXPORT int qv_open(uint8_t* plaintext, size_t plaintext_capacity, size_t* pla
                       const uint8_t recipient_private[32], const uint8_t sender_public[32],
                       const uint8_t* sealed, size_t sealed_len) {
   const std::size_t size = engine::Engine::OpenedSize(sealed_len);
-  if (plaintext_len == nullptr || sealed == nullptr || recipient_private == nullptr ||
-      sender_public == nullptr || (plaintext == nullptr && size != 0)) {
+  if (plaintext_len == nullptr || (sealed == nullptr && sealed_len != 0) ||
+      recipient_private == nullptr || sender_public == nullptr ||
+      (plaintext == nullptr && size != 0)) {
     return invalidArgument(plaintext_len);
   }
   *plaintext_len = 0;
@@ -180,7 +188,17 @@ QV_EXPORT const char* qv_version(void) { return QUORVALINE_VERSION; }
 QV_EXPORT int qv_to_hex(char* hex, size_t hex_capacity, const uint8_t* bytes, size_t len) {
   if (hex == nullptr || (bytes == nullptr && len != 0)) return invalidArgument();
   if (len > (SIZE_MAX - 1) / 2 || hex_capacity < 2 * len + 1) return QV_ERR_BUFFER_TOO_SMALL;
-  engine::HexEncodeTo({bytes, len}, hex);
+  if (overlapNotInPlace(hex, 2 * len + 1, bytes, len)) return invalidArgument();
+  // In place, the later half of the bytes is written first, to digits that
+  // lie past every byte still to be read, then the later half of the rest,
+  // down to the first byte, which is read before its digits are written.
+  std::size_t left = len;
+  while (left > 1) {
+    const std::size_t kept = (left + 1) / 2;
+    engine::HexEncodeTo({bytes + kept, left - kept}, hex + 2 * kept);
+    left = kept;
+  }
+  engine::HexEncodeTo({bytes, left}, hex);
   hex[2 * len] = '\0';
   return QV_OK;
 }
@@ -194,6 +212,8 @@ QV_EXPORT int qv_from_hex(uint8_t* bytes, size_t capacity, size_t* len, const ch
   *len = 0;
   const std::size_t size = hex_len / 2;
   if (capacity < size) return QV_ERR_BUFFER_TOO_SMALL;
+  // In place, each byte is written after its two digits have been read.
+  if (overlapNotInPlace(bytes, size, hex, hex_len)) return invalidArgument(len);
   const std::span<std::uint8_t> out(bytes, size);
   if (engine::internal::HexDecodeDigits({hex, hex_len}, out) != 0xff || hex_len % 2 != 0) {
     engine::internal::Wipe(out);

@@ -10,9 +10,10 @@
  * QV_KEY_BYTES bytes. The caller owns every buffer, and nothing is
  * allocated for it: outputs go into buffers it gives, with their capacity.
  * Every pointer must be valid, but for those each function names as allowed
- * to be NULL; a NULL pointer where one is required gives
- * QV_ERR_INVALID_ARGUMENT, and then nothing is written but a length output,
- * when it is not NULL, set to 0.
+ * to be NULL: an input of length 0 (plaintext, sealed, bytes, hex, text),
+ * and an output that would hold no byte. A NULL pointer where one is
+ * required gives QV_ERR_INVALID_ARGUMENT, and then nothing is written but a
+ * length output, when it is not NULL, set to 0.
  * On failure no output buffer holds anything that could be taken for a
  * result: keys, sealed messages and plaintexts are zeroed (a capacity too
  * small is refused before anything is written), and every length written is
@@ -44,7 +45,7 @@ enum qv_status {
   QV_ERR_OUTPUT_TOO_LONG = -7,      /* never returned: kept so that no value is reused */
   QV_ERR_BUFFER_TOO_SMALL = -8,     /* an output buffer's capacity is too small */
   QV_ERR_OUT_OF_MEMORY = -9,        /* never returned since 1.1: nothing allocates */
-  QV_ERR_INVALID_ARGUMENT = -10     /* a required pointer is NULL, or outputs share bytes */
+  QV_ERR_INVALID_ARGUMENT = -10     /* a required pointer is NULL, or an overlap not allowed */
 };
 
 /* A new key pair, its private key drawn from the secure random source. The
@@ -65,14 +66,16 @@ int qv_seal(uint8_t *sealed, size_t sealed_capacity, size_t *sealed_len,
             const uint8_t sender_private[32], const uint8_t recipient_public[32],
             const uint8_t *plaintext, size_t plaintext_len);
 
-/* Opens sealed_len bytes at sealed into plaintext, whose capacity must be at
- * least sealed_len - QV_SEAL_OVERHEAD (plaintext may be NULL when that is 0);
- * sets *plaintext_len. Succeeds only for an unaltered message sealed to the
- * holder of recipient_private by the holder of the private key of
- * sender_public. plaintext may overlap sealed in any way, the same address
- * included: at sealed + 56 the message opens in place. On a failure other
- * than a capacity too small, the plaintext_len bytes the plaintext would
- * take are zeroed, so sealed bytes that lay in them are gone. */
+/* Opens sealed_len bytes at sealed (which may be NULL when sealed_len is 0,
+ * and then gives QV_ERR_MESSAGE_TOO_SHORT) into plaintext, whose capacity
+ * must be at least sealed_len - QV_SEAL_OVERHEAD (plaintext may be NULL when
+ * sealed_len is at most QV_SEAL_OVERHEAD); sets *plaintext_len. Succeeds
+ * only for an unaltered message sealed to the holder of recipient_private by
+ * the holder of the private key of sender_public. plaintext may overlap
+ * sealed in any way, the same address included: at sealed + 56 the message
+ * opens in place. On a failure other than a capacity too small, the
+ * plaintext_len bytes the plaintext would take are zeroed, so sealed bytes
+ * that lay in them are gone. */
 int qv_open(uint8_t *plaintext, size_t plaintext_capacity, size_t *plaintext_len,
             const uint8_t recipient_private[32], const uint8_t sender_public[32],
             const uint8_t *sealed, size_t sealed_len);
@@ -87,29 +90,44 @@ const char *qv_status_text(int status);
  * pass in constant time over their digits. */
 
 /* Writes the 2 * len lower-case hexadecimal digits of len bytes at bytes
- * (NULL when len is 0) and a NUL to hex, whose capacity must be at least
- * 2 * len + 1. */
+ * (which may be NULL when len is 0) and a NUL to hex, whose capacity must be
+ * at least 2 * len + 1: otherwise, and for a len so large that 2 * len + 1
+ * does not fit in a size_t, QV_ERR_BUFFER_TOO_SMALL. hex may start at bytes,
+ * which then turn into their digits in place, in a buffer of 2 * len + 1
+ * bytes; any other overlap of those 2 * len + 1 bytes with the len bytes
+ * gives QV_ERR_INVALID_ARGUMENT. Nothing is written on a failure. */
 int qv_to_hex(char *hex, size_t hex_capacity, const uint8_t *bytes, size_t len);
 
-/* Decodes hex_len hexadecimal digits of either case at hex (NULL when
- * hex_len is 0) into bytes, whose capacity must be at least hex_len / 2
- * (bytes may be NULL when that is 0); sets *len. QV_ERR_INVALID_HEX for an
- * odd count or a character that is not a digit, and then bytes is zeroed. */
+/* Decodes hex_len hexadecimal digits of either case at hex (which may be
+ * NULL when hex_len is 0) into bytes, whose capacity must be at least
+ * hex_len / 2 (bytes may be NULL when that is 0); sets *len. bytes may start
+ * at hex, and the digits then turn into their bytes in place; any other
+ * overlap of the hex_len / 2 bytes with the hex_len digits gives
+ * QV_ERR_INVALID_ARGUMENT, and nothing is written. QV_ERR_INVALID_HEX for an
+ * odd count or a character that is not a digit, and then the hex_len / 2
+ * bytes are zeroed. */
 int qv_from_hex(uint8_t *bytes, size_t capacity, size_t *len, const char *hex, size_t hex_len);
 
-/* A private key from text_len bytes at text, as the program reads one from
- * standard input: a bare key text of 64 digits with at most one trailing
- * "\n" or "\r\n", or the three lines keygen writes. QV_ERR_INVALID_HEX for
- * any other text or a character that is not a digit, QV_ERR_INVALID_SIZE for
- * the wrong number of digits; private_key is zeroed on any failure. */
+/* A private key from text_len bytes at text (which may be NULL when
+ * text_len is 0), as the program reads one from standard input: a bare key
+ * text of 64 digits or the three lines keygen writes, lines ending in "\n" or
+ * "\r\n", the blanks and tabs at the end of a line and blank lines after the
+ * key ignored. Taken so, a text that is an even number of digits but not
+ * 64, the empty text included, gives QV_ERR_INVALID_SIZE; any other text,
+ * among them 63 or 65 digits, a text with a character that is not a digit
+ * and a key with more lines after it, gives QV_ERR_INVALID_HEX. private_key
+ * is zeroed on any failure. */
 int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t text_len);
 
-/* A sealed message from text_len bytes at text, as the program reads one from
- * standard input: its digits, with or without a leading "Ciphertext: ", less
- * one trailing "\n" or "\r\n". Decodes into sealed, whose capacity must be
- * at least half the digits (sealed may be NULL when that is 0); sets
- * *sealed_len. QV_ERR_INVALID_HEX when the rest is not hexadecimal, and then
- * sealed is zeroed. */
+/* A sealed message from text_len bytes at text (which may be NULL when
+ * text_len is 0), as the program reads one from standard input: its digits,
+ * with or without a leading "Ciphertext: ", less one trailing "\n" or
+ * "\r\n" and the blanks and line breaks of a text wrapped over lines.
+ * Decodes into sealed, whose capacity must be at least half the digits
+ * (sealed may be NULL when that is 0); sets *sealed_len. An empty text gives
+ * QV_OK and a length of 0. QV_ERR_INVALID_HEX when the rest is not
+ * hexadecimal, and then the bytes that half the digits would fill are
+ * zeroed. */
 int qv_sealed_from_text(uint8_t *sealed, size_t capacity, size_t *sealed_len, const char *text,
                         size_t text_len);
 

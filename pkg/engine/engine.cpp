@@ -187,7 +187,7 @@ std::expected<void, ErrorCode> Engine::EncryptInto(const X25519PrivateKey& sende
   auto done = [&]() -> std::expected<void, ErrorCode> {
     auto ephemeralPriv = DrawPrivateKey();
     if (!ephemeralPriv) return std::unexpected(ephemeralPriv.error());
-    std::array<std::uint8_t, kNonceSize> nonce;
+    internal::SecretBytes<kNonceSize> nonce;  // wiped, as every buffer drawn is
     if (auto filled = primitives::FillRandom(nonce); !filled) return filled;
     return SealInto(senderPriv, recipientPub, *ephemeralPriv, nonce, plaintext, sealed);
   }();

@@ -25,11 +25,12 @@
 // its methods may run on any number of threads at once.
 //
 // Secrets do not outlive their use: the engine wipes the shared secrets, the
-// key derivation's input, state and output, and the one-time private key
-// before it returns, on every path; an X25519PrivateKey wipes its bytes when
-// it is destroyed. Key texts of 64 characters are encoded and decoded in
-// constant time over their digits; only a text of another length is read
-// with branches, to tell kInvalidHex from kInvalidSize.
+// key derivation's input, state and output, the one-time private key and
+// every buffer it drew from the random source before it returns, on every
+// path; an X25519PrivateKey wipes its bytes when it is destroyed. Key texts
+// of 64 characters are encoded and decoded in constant time over their
+// digits; only a text of another length is read with branches, to tell
+// kInvalidHex from kInvalidSize.
 #pragma once
 
 #include <array>

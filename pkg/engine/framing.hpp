@@ -42,7 +42,8 @@ KeyLines keyLinesOf(std::string_view input, bool atEnd);
 
 // A sealed message text as standard input holds it, arriving in pieces: it
 // passes on the text less a leading "Ciphertext: " and one trailing newline,
-// holding back the few bytes that may yet turn out to be either.
+// holding back the few bytes that may yet turn out to be either, and less
+// the blanks and line breaks of a text wrapped over lines.
 class SealedTextFraming {
  public:
   // Passes what is known of the text so far to `sink`, a callable taking a
@@ -73,7 +74,7 @@ class SealedTextFraming {
       last.remove_suffix(1);
     }
     pass(last, sink);
-    if (!decided_ && !head_.empty()) sink(std::string_view(head_));
+    if (!decided_ && !head_.empty()) passUnwrapped(head_, sink);
   }
 
  private:
@@ -88,9 +89,30 @@ class SealedTextFraming {
       text.remove_prefix(taken);
       if (head_.size() < kPrefix.size()) return;
       decided_ = true;
-      if (head_ != kPrefix) sink(std::string_view(head_));
+      if (head_ != kPrefix) passUnwrapped(head_, sink);
     }
-    if (!text.empty()) sink(text);
+    passUnwrapped(text, sink);
+  }
+
+  // Passes the runs of `text` between blanks and line breaks. Most texts are
+  // not wrapped: one pass that the compiler vectorises tells, before any
+  // blank is looked for.
+  template <typename Sink>
+  static void passUnwrapped(std::string_view text, Sink& sink) {
+    bool maybeBlank = false;
+    for (const char c : text) maybeBlank |= static_cast<unsigned char>(c) <= ' ';
+    if (!maybeBlank) {
+      if (!text.empty()) sink(text);
+      return;
+    }
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty()) {
+      std::size_t run = 0;
+      while (run < text.size() && !isBlank(text[run])) ++run;
+      if (run > 0) sink(text.substr(0, run));
+      while (run < text.size() && isBlank(text[run])) ++run;
+      text.remove_prefix(run);
+    }
   }
 
   std::string head_;  // the first bytes, until they tell whether the prefix is there

@@ -37,7 +37,9 @@ def test_key_texts_read_and_write() -> None:
 @pytest.mark.parametrize("text", [
     ALICE + "\n",
     ALICE + "\r\n",
+    ALICE + " \t\n\n",
     f"Generated KeyPair:\nPrivate Key: {ALICE}\nPublic Key:  {ALICE_PUBLIC}\n",
+    f"Generated KeyPair:\nPrivate Key: {ALICE}\nPublic Key:  {ALICE_PUBLIC}\n\n",
     f"Generated KeyPair:\r\nPrivate Key: {ALICE}\r\nPublic Key:  {ALICE_PUBLIC}\r\n",
 ])
 def test_private_key_reads_the_programs_texts(text: str) -> None:
@@ -55,7 +57,7 @@ def test_private_key_reads_the_programs_texts(text: str) -> None:
     ("00" * 31 + " 0", BadTextError, -1),
     ("g" + "0" * 63, BadTextError, -1),
     ("0" * 63 + "\u00e9", BadTextError, -1),
-    (ALICE + "\n\n", BadTextError, -1),
+    (ALICE + "\nmore", BadTextError, -1),
 ])
 def test_bad_key_texts(read: Callable[[str], object], text: str, error: type[quorvaline.Error],
                        status: int) -> None:

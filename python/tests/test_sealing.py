@@ -89,11 +89,12 @@ def test_sealed_texts() -> None:
     assert text == sealed.hex()
     lines: list[str | bytes] = [text, text.upper(), f"Ciphertext: {text}", f"Ciphertext: {text}\n",
                                 f"Ciphertext: {text}\r\n", f"{text}\n", text.encode(),
-                                f"Ciphertext: {text}\n".encode()]
+                                f"Ciphertext: {text}\n".encode(), f" {text}", f"{text}\n\n",
+                                f"Ciphertext: {text[:64]}\n{text[64:]}\n"]
     for line in lines:
         assert quorvaline.from_text(line) == sealed
     assert quorvaline.to_text(b"") == "" and quorvaline.from_text("") == b""
-    for bad in (text[:-1], f"ciphertext: {text}", f" {text}", f"{text}\n\n", f"Ciphertext:{text}",
+    for bad in (text[:-1], f"ciphertext: {text}", f"{text}\n0", f"Ciphertext:{text}",
                 f"0x{text}", text[:10] + "g" + text[11:]):
         with pytest.raises(BadTextError) as raised:
             quorvaline.from_text(bad)

@@ -1,0 +1,40 @@
+// Type-checked against the package's declarations (tsc --noEmit): every
+// call with the types it takes and gives, and what the compiler must refuse.
+import {
+  decrypt, decryptText, encrypt, generateKeyPair, publicKeyOf, QuorvalineError, Status, version,
+  type Argument, type KeyPair, type PrivateKey, type PublicKey,
+} from 'quorvaline';
+
+const pair: KeyPair = generateKeyPair();
+const privateKey: PrivateKey = new Uint8Array(32);
+const publicKey: PublicKey = publicKeyOf(pair.privateKey);
+const line: string = encrypt(pair.privateKey, publicKey, 'text');
+const sealedBytes: string = encrypt(privateKey, new Uint8Array(32), new Uint8Array([1, 2, 3]));
+const opened: Uint8Array = decrypt(pair.privateKey, publicKey, line);
+const text: string = decryptText(pair.privateKey, publicKey, new Uint8Array(0));
+const release: string = version;
+
+try {
+  decrypt(pair.privateKey, publicKey, sealedBytes);
+} catch (error) {
+  if (error instanceof QuorvalineError) {
+    const status: number = error.status;
+    const code: string = error.code;
+    const argument: Argument | undefined = error.argument;
+    const isAuthentication: boolean = error.status === Status.AUTHENTICATION;
+    console.log(status, code, argument, isAuthentication, error.message);
+  }
+}
+
+// @ts-expect-error a key pair's keys cannot be replaced
+pair.privateKey = '';
+// @ts-expect-error a key is a text or bytes
+encrypt(42, publicKey, 'text');
+// @ts-expect-error a message is a text or bytes
+encrypt(pair.privateKey, publicKey, { text: 'hello' });
+// @ts-expect-error decrypt gives bytes
+const notText: string = decrypt(pair.privateKey, publicKey, line);
+// @ts-expect-error the statuses are constants
+Status.OK = 1;
+
+console.log(opened, text, release, notText);

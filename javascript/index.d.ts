@@ -1,0 +1,99 @@
+/**
+ * quorvaline: authenticated public-key encryption of short messages, with
+ * the engine of the quorvaline program compiled to WebAssembly, for Node.js
+ * 20 and current browsers. A sender seals a message to a recipient's public
+ * key with the sender's private key; it opens only with the recipient's
+ * private key and the sender's genuine public key. What one side seals the
+ * program opens, and the reverse.
+ *
+ * Keys are X25519 keys: a key text of 64 hexadecimal digits (either case;
+ * written in lower case) or its 32 bytes. A private key may also be the
+ * whole text that `quorvaline keygen` writes. Strings are UTF-8. Every
+ * failure throws a QuorvalineError, but a value of the wrong type, which
+ * throws a TypeError. Each call wipes every copy it made in the module's
+ * memory before it returns; strings cannot be wiped in JavaScript, so keep
+ * a private key as bytes, and zero them, where that matters.
+ */
+
+/** A private key: its key text, the three lines keygen writes, or its 32 bytes. */
+export type PrivateKey = string | Uint8Array;
+/** A public key: its key text or its 32 bytes. */
+export type PublicKey = string | Uint8Array;
+
+export interface KeyPair {
+  /** The private key's text, 64 lower-case hexadecimal digits. Keep it secret. */
+  readonly privateKey: string;
+  /** The public key's text, 64 lower-case hexadecimal digits. */
+  readonly publicKey: string;
+}
+
+/** A new key pair, drawn from crypto.getRandomValues. */
+export function generateKeyPair(): KeyPair;
+
+/** The public key text of a private key. */
+export function publicKeyOf(privateKey: PrivateKey): string;
+
+/**
+ * Seals `message` (bytes, or a string as UTF-8; it may be empty) from the
+ * holder of `senderPrivateKey` to the holder of the private key of
+ * `recipientPublicKey`, and gives the line `quorvaline encrypt` writes,
+ * without its newline: "Ciphertext: " and the sealed message's lower-case
+ * hexadecimal digits.
+ */
+export function encrypt(senderPrivateKey: PrivateKey, recipientPublicKey: PublicKey,
+                        message: string | Uint8Array): string;
+
+/**
+ * Opens `sealed` and gives its plaintext: only for an unaltered message
+ * sealed to the holder of `recipientPrivateKey` by the holder of the
+ * private key of `senderPublicKey`. `sealed` is the line encrypt writes
+ * (with or without "Ciphertext: ", and one trailing newline, wrapped over
+ * lines or not), its bare digits, or the sealed message's bytes.
+ */
+export function decrypt(recipientPrivateKey: PrivateKey, senderPublicKey: PublicKey,
+                        sealed: string | Uint8Array): Uint8Array;
+
+/**
+ * decrypt, with the plaintext read as UTF-8; a plaintext that is not UTF-8
+ * throws a TypeError.
+ */
+export function decryptText(recipientPrivateKey: PrivateKey, senderPublicKey: PublicKey,
+                            sealed: string | Uint8Array): string;
+
+/** The version of the engine, "MAJOR.MINOR.PATCH". */
+export const version: string;
+
+/** The C interface's status codes, by their names there less QV_ERR_. */
+export const Status: {
+  readonly OK: 0;
+  readonly INVALID_HEX: -1;
+  readonly INVALID_SIZE: -2;
+  readonly MESSAGE_TOO_SHORT: -3;
+  readonly AUTHENTICATION: -4;
+  readonly LOW_ORDER_POINT: -5;
+  readonly LIBRARY_UNAVAILABLE: -6;
+  readonly OUTPUT_TOO_LONG: -7;
+  readonly BUFFER_TOO_SMALL: -8;
+  readonly OUT_OF_MEMORY: -9;
+  readonly INVALID_ARGUMENT: -10;
+};
+
+/** Names the arguments of the calls above. */
+export type Argument = 'privateKey' | 'senderPrivateKey' | 'recipientPublicKey' |
+  'recipientPrivateKey' | 'senderPublicKey' | 'sealed';
+
+/**
+ * A failure of the engine. Its message is the C interface's sentence for the
+ * status (qv_status_text), such as "message could not be authenticated
+ * (wrong recipient private key, wrong sender public key, or an altered
+ * message)".
+ */
+export class QuorvalineError extends Error {
+  readonly name: 'QuorvalineError';
+  /** The C status, one of Status. */
+  readonly status: (typeof Status)[keyof typeof Status];
+  /** The status's name in the C interface, such as "QV_ERR_AUTHENTICATION". */
+  readonly code: string;
+  /** The argument that could not be read, when that was the failure. */
+  readonly argument: Argument | undefined;
+}

@@ -1,0 +1,73 @@
+// The loader: instantiates quorvaline.wasm with the few system calls it
+// imports, the same code in Node.js and in browsers. The module asks the
+// system for randomness alone in normal use; the C library's report of a
+// broken assertion goes to stderr, which is the console here, before the
+// module traps. Any import not given below fails the load, naming it, before
+// the module can be called.
+
+const SUCCESS = 0;
+const ERRNO_BADF = 8;
+const ERRNO_NOTSUP = 58;
+const ERRNO_SPIPE = 70;
+// crypto.getRandomValues fills at most 65536 bytes a call.
+const RANDOM_CHUNK = 65536;
+
+/**
+ * The imports of wasi_snapshot_preview1 that the module may ask for, over the
+ * memory that `memory()` gives once the module is instantiated, drawing
+ * randomness from `getRandomValues` (crypto.getRandomValues by default).
+ */
+export function systemCalls(memory, getRandomValues = (view) => crypto.getRandomValues(view)) {
+  const bytes = () => new Uint8Array(memory().buffer);
+  const words = () => new DataView(memory().buffer);
+  const decoder = new TextDecoder();
+  let pendingLine = '';
+  return {
+    random_get(at, length) {
+      for (let done = 0; done < length; done += RANDOM_CHUNK) {
+        getRandomValues(bytes().subarray(at + done, at + Math.min(length, done + RANDOM_CHUNK)));
+      }
+      return SUCCESS;
+    },
+    // Standard output and error, line by line, to the console.
+    fd_write(fd, iovs, count, written) {
+      if (fd !== 1 && fd !== 2) return ERRNO_BADF;
+      let total = 0;
+      for (let i = 0; i < count; i++) {
+        const at = words().getUint32(iovs + 8 * i, true);
+        const length = words().getUint32(iovs + 8 * i + 4, true);
+        pendingLine += decoder.decode(bytes().subarray(at, at + length), { stream: true });
+        total += length;
+      }
+      const lines = pendingLine.split('\n');
+      pendingLine = lines.pop();
+      for (const line of lines) console.error(`quorvaline.wasm: ${line}`);
+      words().setUint32(written, total, true);
+      return SUCCESS;
+    },
+    fd_seek: () => ERRNO_SPIPE,
+    fd_close: () => ERRNO_NOTSUP,
+  };
+}
+
+/**
+ * Compiles and instantiates the module from its bytes, runs its
+ * initialisation and gives its exports. Rejects, naming them, when the
+ * module imports anything that systemCalls does not give.
+ */
+export async function instantiate(bytes, getRandomValues) {
+  const module = await WebAssembly.compile(bytes);
+  let memory;
+  const given = systemCalls(() => memory, getRandomValues);
+  const missing = WebAssembly.Module.imports(module)
+    .filter(({ module: from, name, kind }) =>
+      from !== 'wasi_snapshot_preview1' || kind !== 'function' || !Object.hasOwn(given, name))
+    .map(({ module: from, name }) => `${from}.${name}`);
+  if (missing.length > 0) {
+    throw new Error(`quorvaline.wasm needs ${missing.join(', ')}, which this loader does not give`);
+  }
+  const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: given });
+  memory = instance.exports.memory;
+  instance.exports._initialize();
+  return instance.exports;
+}

@@ -1,0 +1,120 @@
+// What the package takes and gives: keys and sealed messages in every form
+// it accepts, the failures of each with their status and argument, and the
+// types it refuses.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import {
+  decrypt, decryptText, encrypt, generateKeyPair, publicKeyOf, QuorvalineError, Status, version,
+} from '../index.js';
+import { bytes } from './support.js';
+
+const alice = generateKeyPair();
+const bob = generateKeyPair();
+const keygenText = (pair) => `Generated KeyPair:\nPrivate Key: ${pair.privateKey}\nPublic Key:  ${pair.publicKey}\n`;
+const failsWith = (status, argument) => (e) =>
+  e instanceof QuorvalineError && e instanceof Error && e.name === 'QuorvalineError' &&
+  e.status === status && e.argument === argument &&
+  e.code === `QV_ERR_${Object.keys(Status).find((name) => Status[name] === status)}`;
+
+test('a key pair is two lower-case key texts, and its public key is its private key\'s', () => {
+  assert.match(alice.privateKey, /^[0-9a-f]{64}$/);
+  assert.match(alice.publicKey, /^[0-9a-f]{64}$/);
+  assert.notEqual(alice.privateKey, bob.privateKey);
+  assert.equal(publicKeyOf(alice.privateKey), alice.publicKey);
+  assert.match(version, /^\d+\.\d+\.\d+$/);
+});
+
+test('a private key is read from its text, keygen\'s output or its bytes', () => {
+  const text = alice.privateKey;
+  for (const key of [text, text.toUpperCase(), `${text}\n`, `${text}\r\n`, `${text} \t\n\n`,
+    keygenText(alice), keygenText(alice).replaceAll('\n', '\r\n'), `${keygenText(alice)}\n`,
+    bytes(text), Buffer.from(text, 'hex')]) {
+    assert.equal(publicKeyOf(key), alice.publicKey, JSON.stringify(key));
+  }
+});
+
+test('a private key that does not read fails with its status, naming it', () => {
+  const text = alice.privateKey;
+  const cases = [
+    [text.slice(1), Status.INVALID_HEX], [`${text.slice(2)}zz`, Status.INVALID_HEX],
+    [`0x${text.slice(2)}`, Status.INVALID_HEX], [` ${text}`, Status.INVALID_HEX],
+    [`${text}\nmore`, Status.INVALID_HEX], [text.slice(2), Status.INVALID_SIZE],
+    [`${text}00`, Status.INVALID_SIZE], ['', Status.INVALID_SIZE],
+    [bytes(text).subarray(1), Status.INVALID_SIZE], [new Uint8Array(33), Status.INVALID_SIZE],
+  ];
+  for (const [key, status] of cases) {
+    assert.throws(() => encrypt(key, bob.publicKey, 'x'), failsWith(status, 'senderPrivateKey'), JSON.stringify(key));
+    assert.throws(() => decrypt(key, bob.publicKey, 'x'), failsWith(status, 'recipientPrivateKey'));
+  }
+});
+
+test('a public key is a key text of either case or 32 bytes, and nothing else', () => {
+  const sealed = encrypt(alice.privateKey, bob.publicKey.toUpperCase(), 'x');
+  assert.equal(decryptText(bob.privateKey, bytes(alice.publicKey), sealed), 'x');
+  const text = bob.publicKey;
+  const cases = [
+    [text.slice(1), Status.INVALID_HEX], [`${text}\n`, Status.INVALID_HEX], [keygenText(bob), Status.INVALID_HEX],
+    [text.slice(2), Status.INVALID_SIZE], [`${text}00`, Status.INVALID_SIZE], ['', Status.INVALID_SIZE],
+    [new Uint8Array(31), Status.INVALID_SIZE],
+  ];
+  for (const [key, status] of cases) {
+    assert.throws(() => encrypt(alice.privateKey, key, 'x'), failsWith(status, 'recipientPublicKey'), JSON.stringify(key));
+    assert.throws(() => decrypt(bob.privateKey, key, sealed), failsWith(status, 'senderPublicKey'));
+  }
+});
+
+test('a sealed message is read from the program\'s line, bare digits or bytes', () => {
+  const line = encrypt(alice.privateKey, bob.publicKey, 'see you at noon');
+  assert.match(line, /^Ciphertext: [0-9a-f]{174}$/);
+  const digits = line.slice('Ciphertext: '.length);
+  const wrapped = `${line.slice(0, 60)}\n${line.slice(60, 120)}\r\n ${line.slice(120)}\n\n`;
+  for (const sealed of [line, `${line}\n`, `${line}\r\n`, wrapped, digits, digits.toUpperCase(), bytes(digits)]) {
+    assert.equal(decryptText(bob.privateKey, alice.publicKey, sealed), 'see you at noon');
+  }
+  for (const sealed of [`${line}\n0`, `Ciphertext:${digits}`, `${line.slice(0, -1)}`, `${line}zz`, `\u00e9${digits}`]) {
+    assert.throws(() => decrypt(bob.privateKey, alice.publicKey, sealed), failsWith(Status.INVALID_HEX, 'sealed'));
+  }
+});
+
+test('sealing twice gives two messages; the empty message seals to 72 bytes and opens', () => {
+  const first = encrypt(alice.privateKey, bob.publicKey, 'same');
+  assert.notEqual(encrypt(alice.privateKey, bob.publicKey, 'same'), first);
+  const empty = encrypt(alice.privateKey, bob.publicKey, new Uint8Array(0));
+  assert.equal(empty.length, 'Ciphertext: '.length + 144);
+  assert.deepEqual(decrypt(bob.privateKey, alice.publicKey, empty), new Uint8Array(0));
+});
+
+test('opening fails for the wrong keys, a short or altered message, with no argument named', () => {
+  const line = encrypt(alice.privateKey, bob.publicKey, 'x');
+  const sealed = bytes(line.slice('Ciphertext: '.length));
+  const altered = sealed.slice();
+  altered[60] ^= 1;
+  const cases = [
+    [bob.privateKey, bob.publicKey, line, Status.AUTHENTICATION],
+    [alice.privateKey, bob.publicKey, line, Status.AUTHENTICATION],
+    [bob.privateKey, alice.publicKey, altered, Status.AUTHENTICATION],
+    [bob.privateKey, alice.publicKey, sealed.subarray(0, 71), Status.AUTHENTICATION],
+    [bob.privateKey, alice.publicKey, sealed.subarray(0, 55), Status.MESSAGE_TOO_SHORT],
+    [bob.privateKey, alice.publicKey, '', Status.MESSAGE_TOO_SHORT],
+    [bob.privateKey, '00'.repeat(32), line, Status.LOW_ORDER_POINT],
+  ];
+  for (const [recipient, sender, message, status] of cases) {
+    assert.throws(() => decrypt(recipient, sender, message), failsWith(status, undefined));
+  }
+});
+
+test('decryptText gives UTF-8 text as it is, a byte-order mark kept, and refuses other bytes', () => {
+  const text = '\uFEFFGrüße';
+  assert.equal(decryptText(bob.privateKey, alice.publicKey, encrypt(alice.privateKey, bob.publicKey, text)), text);
+  const notText = encrypt(alice.privateKey, bob.publicKey, Uint8Array.of(0xc3, 0x28));
+  assert.throws(() => decryptText(bob.privateKey, alice.publicKey, notText), TypeError);
+});
+
+test('a value of the wrong type is a TypeError', () => {
+  for (const value of [undefined, null, 42, [1, 2], new ArrayBuffer(32), { length: 32 }]) {
+    assert.throws(() => encrypt(value, bob.publicKey, 'x'), TypeError);
+    assert.throws(() => encrypt(alice.privateKey, value, 'x'), TypeError);
+    assert.throws(() => encrypt(alice.privateKey, bob.publicKey, value), TypeError);
+    assert.throws(() => decrypt(bob.privateKey, alice.publicKey, value), TypeError);
+  }
+});
