@@ -28,7 +28,8 @@ for image in "$@"; do
   [ "$imports" = "ADVAPI32.dll KERNEL32.dll msvcrt.dll " ] ||
     fail "$image" "imports more than the system's DLLs: $imports"
 done
-"$objdump" -t "$probe" | grep -Eq '__memcpy_chk$' ||
+probeSymbols="$("$objdump" -t "$probe")"
+grep -Eq '__memcpy_chk$' <<<"$probeSymbols" ||
   fail "$probe" "no call to __memcpy_chk: _FORTIFY_SOURCE is off"
 [ "$failures" -eq 0 ] &&
   echo "hardening: $* have DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT, a stack protector, and fortified calls"
