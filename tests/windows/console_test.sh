@@ -28,7 +28,7 @@ start() { tmux new-window -d -n "$1" "$2; sleep 600"; }
 waitFor() {
   local i
   for i in $(seq 600); do
-    tmux capture-pane -p -t "$1" | grep -qF -- "$2" && return 0
+    grep -qF -- "$2" <<<"$(tmux capture-pane -p -t "$1")" && return 0
     sleep 0.1
   done
   fail "$1: \"$2\" never showed; the window shows:"
@@ -43,7 +43,7 @@ start hidden "'$program' encrypt -sender-priv - -recipient-pub $bobPub -msg noon
 if waitFor hidden "Sender's private key:"; then
   tmux send-keys -t hidden "$alicePriv" Enter
   waitFor hidden "status=0" || true
-  tmux capture-pane -p -t hidden | grep -qF "${alicePriv:0:16}" && fail "the typed key is shown"
+  grep -qF "${alicePriv:0:16}" <<<"$(tmux capture-pane -p -t hidden)" && fail "the typed key is shown"
   grep -q '^Ciphertext: [0-9a-f]*' "$work/sealed" || fail "no sealed message: $(cat "$work/sealed")"
 fi
 
@@ -57,8 +57,8 @@ if waitFor typed "Sender's private key:"; then
   waitFor typed "Message (end with Ctrl-D):" &&
     tmux send-keys -t typed "two words" Enter C-d Enter
   waitFor typed "status=0" || true
-  tmux capture-pane -p -t typed | grep -qF "two words" || fail "the typed message is not shown"
-  tmux capture-pane -p -t typed | grep -qF "${alicePriv:0:16}" && fail "the pasted key is shown"
+  grep -qF "two words" <<<"$(tmux capture-pane -p -t typed)" || fail "the typed message is not shown"
+  grep -qF "${alicePriv:0:16}" <<<"$(tmux capture-pane -p -t typed)" && fail "the pasted key is shown"
   opened="$("$program" decrypt -recipient-priv $bobPriv -sender-pub $alicePub -ciphertext - <"$work/typed")"
   [ "$opened" = "Plaintext: two words" ] || fail "the typed message opened as: $opened"
 fi
@@ -76,7 +76,7 @@ sealed="$("$program" encrypt -sender-priv $alicePriv -recipient-pub $bobPub -msg
 start shown "'$program' decrypt -recipient-priv $bobPriv -sender-pub $alicePub -ciphertext ${sealed#Ciphertext: }"
 if waitFor shown "Plaintext:"; then
   waitFor shown "Note: bytes of the plaintext" || true
-  tmux capture-pane -p -t shown | grep -qF 'Plaintext: café \x1b[2J ok' ||
+  grep -qF 'Plaintext: café \x1b[2J ok' <<<"$(tmux capture-pane -p -t shown)" ||
     fail "the plaintext is not shown escaped: $(tmux capture-pane -p -t shown)"
 fi
 
