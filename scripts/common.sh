@@ -186,7 +186,9 @@ start_wine() {
   export WINEPREFIX="$1/wine" WINEDEBUG=-all
   mkdir -p "$1"
   [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
-  wineserver -p 2>/dev/null || true  # one may be running already
+  # A server still there (wineboot's, lingering) would end once idle.
+  wineserver -k 2>/dev/null || true
+  wineserver -p
   trap 'wineserver -k 2>/dev/null || true' EXIT
   wine cmd /c exit </dev/null >/dev/null 2>&1
 }
