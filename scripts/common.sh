@@ -188,6 +188,7 @@ start_wine() {
   [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
   # A server still there (wineboot's, lingering) would end once idle.
   wineserver -k 2>/dev/null || true
+  wineserver -w
   wineserver -p
   trap 'wineserver -k 2>/dev/null || true' EXIT
   wine cmd /c exit </dev/null >/dev/null 2>&1
