@@ -693,6 +693,31 @@ TEST(CliStdin, MessageFromStandardInputFailsWithOneLine) {
   }
 }
 
+// An input that never ends is refused once it passes the limit of what is
+// read, not read to its end.
+TEST(CliStdin, AnEndlessInputIsRefusedAtItsLimit) {
+  const std::string reading = "Error reading standard input: ";
+  const struct {
+    Args args;
+    std::string err;
+  } cases[] = {
+      {decryptArgs(kBobPriv, kAlicePub, "-"),
+       reading + "input is longer than the text of a sealed 64 MiB message\n"},
+      {encryptArgs("-", kBobPub, "-"), reading + "the private key's lines are longer than 1 MiB\n"},
+      {decryptArgs("-", kAlicePub, "-"),
+       reading + "the private key's lines are longer than 1 MiB\n"},
+      {decryptArgs("-", kAlicePub, "00"), reading + "input is larger than 1 MiB\n"},
+      {encryptArgs(kAlicePriv, kBobPub, "-"), reading + "the message is larger than 64 MiB\n"},
+  };
+  for (const auto& c : cases) {
+    Args args = {"-c", "exec \"$0\" \"$@\" < /dev/zero", QUORVALINE_BINARY};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult result = runProcess("/bin/sh", args);
+    EXPECT_EQ(result.status, 1) << argsText(c.args);
+    EXPECT_EQ(result.err, c.err) << argsText(c.args);
+  }
+}
+
 // The largest message encrypt seals from standard input opens from standard
 // input, its sealed text over 128 MiB.
 TEST(CliStdin, LargestMessageSealedFromStandardInputOpensFromStandardInput) {
@@ -780,8 +805,8 @@ TEST(CliStdin, AKeyFileNeedsKeygensExactFirstLine) {
   const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon")));
   const std::string lines = "Private Key: " + kBobPriv + "\nPublic Key:  " + kBobPub + "\n";
   for (const std::string header :
-       {"Generated KeyPair", "generated KeyPair:", "Generated Keypair:",
-        "Generated KeyPair::", " Generated KeyPair:", "Generated KeyPairs:"}) {
+       {"Generated KeyPair", "generated KeyPair:", "Generated Keypair:", "Generated KeyPair::",
+        " Generated KeyPair:", "Generated KeyPairs:"}) {
     const std::string file = header + "\n" + lines;
     for (const StdinCase& c : {StdinCase{decryptArgs("-", kAlicePub, sealed), file, 1, ""},
                                StdinCase{decryptArgs("-", kAlicePub, "-"),

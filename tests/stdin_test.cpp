@@ -77,3 +77,15 @@ TEST(StandardInput, KeyLinesWithoutAnEndAreRefusedAtTheLimit) {
   EXPECT_EQ(readSplit({line}).keyText, "failed: the private key's lines are longer than 1 MiB");
   EXPECT_EQ(readSplit({line.substr(0, 1000)}).keyText, line.substr(0, 1000));
 }
+
+// What a text gives up is wiped, not left in its buffer past its end.
+TEST(SecretText, DroppedBytesAreWiped) {
+  SecretText text("a private key text");
+  const char* data = text.view().data();
+  text.removeSuffix(9);
+  EXPECT_EQ(text.view(), "a private");
+  EXPECT_EQ(std::string(data + text.size(), 9), std::string(9, '\0'));
+  text.removePrefix(2);
+  EXPECT_EQ(text.view(), "private");
+  EXPECT_EQ(std::string(data + text.size(), 2), std::string(2, '\0'));
+}

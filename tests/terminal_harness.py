@@ -149,10 +149,12 @@ class TerminalRun:
         return self.child.returncode, out, err
 
 
-def start_foreground_job(program, args, environment=None):
+def start_foreground_job(program, args, environment=None, foreground=True):
     """Starts the program as the foreground job of a new session on a
     pseudo-terminal, under a leader process that stays, as a shell with job
-    control would: so the program can stop and continue. Gives the master
+    control would: so the program can stop and continue. With `foreground`
+    false it is a background job instead, with SIGTTOU ignored, so that the
+    terminal cannot stop it. Gives the master
     and slave of the terminal, the program's pid, its standard error, the
     pipe on which the leader reports each status of the program as
     "stopped" or "ended STATUS", and the terminal's settings before the
@@ -171,8 +173,9 @@ def start_foreground_job(program, args, environment=None):
             if child == 0:
                 os.setpgid(0, 0)
                 signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-                os.tcsetpgrp(slave, os.getpid())
-                signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                if foreground:
+                    os.tcsetpgrp(slave, os.getpid())
+                    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
                 os.dup2(slave, 0)
                 os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
                 os.dup2(err_write, 2)

@@ -124,13 +124,17 @@ for number in ENDING:
 # A signal ignored from the start (nohup) stays ignored at the prompt, and a
 # closed pipe's SIGPIPE, which the program ignores, leaves the prompt too; a
 # SIGCONT with no stop before it writes no second prompt.
+# Signals whose default is to do nothing (a window resized, a child ended)
+# leave the terminal as the prompt set it.
 for number, ignored in [(signal.SIGHUP, (signal.SIGHUP,)), (signal.SIGPIPE, ()),
-                        (signal.SIGCONT, ())]:
+                        (signal.SIGCONT, ()), (signal.SIGWINCH, ()), (signal.SIGCHLD, ()),
+                        (signal.SIGURG, ())]:
     run = TerminalRun(PROGRAM, ENCRYPT_TYPED_KEY, ignored=ignored)
     run.wait_for(SENDER_PROMPT)
     run.child.send_signal(number)
     time.sleep(0.1)
-    run.wait_for(b"")
+    waiting = run.wait_for(b"")
+    expect(not echo_is_on(waiting), f"{number.name}: echo came on at the prompt")
     run.type(ALICE_PRIV.encode() + b"\n")
     status, out, err = run.finish()
     expect(status == 0 and out.startswith(b"Ciphertext: "),
@@ -204,6 +208,23 @@ for fd in (master, slave, err_fd, report_fd):
     os.close(fd)
 
 
+# A job in the background that cannot be stopped to wait for the foreground
+# (SIGTTOU ignored) asks for nothing and changes nothing: it fails.
+for args in (ENCRYPT_TYPED_KEY, ["decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub", ALICE_PUB,
+                                 "-ciphertext", "-"]):
+    master, slave, program, err_fd, report_fd, before = start_foreground_job(
+        PROGRAM, args, foreground=False)
+    ended = read_until(report_fd, b"\n")
+    expect(ended == b"ended 1\n", f"{args[0]} in the background: {ended!r}")
+    err = drain(err_fd)
+    expect(err == b"Error reading standard input: the terminal is another job's: run the command "
+           b"in the foreground\n", f"{args[0]} in the background: {err!r}")
+    expect(drain(master) == b"", f"{args[0]} in the background wrote on the terminal")
+    expect(termios.tcgetattr(slave) == before, f"{args[0]} in the background changed the terminal")
+    for fd in (master, slave, err_fd, report_fd):
+        os.close(fd)
+
+
 def in_shell(commands):
     """Runs `commands` (each a callable taking the master side and the
     shell) in an interactive bash on a terminal, then exits the shell."""
@@ -254,11 +275,16 @@ in_shell([typing_after_fg("started with & and fg", command + b" &\n", None)])
 # A message typed at a terminal: a prompt, echo on, to the end of input; after
 # a hidden key when both come from the terminal; the line it ends on is ended
 # before the result.
-for key, steps, message in [
-        (ALICE_PRIV, [(MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n"),
+for key, steps, message, shown in [
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n",
+         MESSAGE_PROMPT + b"typed\r\nmessage\r\n"),
         ("-", [(SENDER_PROMPT, ALICE_PRIV.encode() + b"\n"),
-               (MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n"),
-        (ALICE_PRIV, [(MESSAGE_PROMPT, b"no line break\x04\x04")], b"no line break")]:
+               (MESSAGE_PROMPT, b"typed\nmessage\n\x04")], b"typed\nmessage\n",
+         SENDER_PROMPT + b"\r\n" + MESSAGE_PROMPT + b"typed\r\nmessage\r\n"),
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"no line break\x04\x04")], b"no line break",
+         MESSAGE_PROMPT + b"no line break\r\n"),
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"\n\x04")], b"\n", MESSAGE_PROMPT + b"\r\n"),
+        (ALICE_PRIV, [(MESSAGE_PROMPT, b"x\x04\x04")], b"x", MESSAGE_PROMPT + b"x\r\n")]:
     run = TerminalRun(PROGRAM, ["encrypt", "-sender-priv", key, "-recipient-pub", BOB_PUB, "-msg", "-"])
     for wanted, typed in steps:
         waiting = run.wait_for(wanted)
@@ -267,7 +293,7 @@ for key, steps, message in [
     expect(status == 0 and out.startswith(b"Ciphertext: "), f"a typed message: {status} {err!r}")
     expect(err == b"", f"a typed message: standard error {err!r}")
     expect(echo_is_on(waiting), "echo was off while the message was typed")
-    expect(run.shown.endswith(b"\r\n"), f"the typed message's line was not ended: {run.shown!r}")
+    expect(run.shown == shown, f"a typed message: the terminal showed {run.shown!r}")
     expect(ALICE_PRIV.encode() not in run.shown, "the typed key was shown")
     expect(run.after == run.before, "the terminal was not put back after a typed message")
     opened = opened_by_bob(out)
@@ -292,7 +318,8 @@ for name, key_typed, typed in [
         ("wrapped lines", True, wrapped.encode() + b"\n\x04"),
         ("erase and kill", False, b"junk\x15" + long_text[:-1].encode() + b"zz\x7f\x7f" +
          long_text[-1:].encode() + b"\x04"),
-        ("word erase", False, b"one two\x17\x17" + long_text.encode() + b"\n\x04")]:
+        ("word erase", False, b"one two\x17\x17" + long_text.encode() + b"\n\x04"),
+        ("a control pasted", False, b"\x1b[2J\x7f\x7f\x7f\x7f" + long_text.encode() + b"\n\x04")]:
     args = ["decrypt", "-recipient-priv", "-" if key_typed else BOB_PRIV, "-sender-pub",
             ALICE_PUB, "-ciphertext", "-"]
     run = TerminalRun(PROGRAM, args)
@@ -305,6 +332,13 @@ for name, key_typed, typed in [
     expect(status == 0 and out == b"Plaintext: " + b"x" * 3000 + b"\n",
            f"a sealed text, {name}: {status} {err!r}")
     expect(long_text[:60].encode() in run.shown, f"a sealed text, {name}: not shown as typed")
+    # Printable ASCII is shown as typed; any other byte as one '?', so that
+    # a pasted escape sequence cannot drive the terminal.
+    expect(b"\x1b" not in run.shown, f"a sealed text, {name}: a control reached the terminal")
+    if name == "word erase":
+        expect(b"one two\b \b" in run.shown, f"a sealed text, {name}: {run.shown[:60]!r}")
+    if name == "a control pasted":
+        expect(b"?[2J\b \b" in run.shown, f"a sealed text, {name}: {run.shown[:60]!r}")
     expect(run.after == run.before, f"a sealed text, {name}: the terminal was not put back")
     expect(BOB_PRIV.encode() not in run.shown, f"a sealed text, {name}: the key was shown")
 
