@@ -22,10 +22,20 @@ endif()
 # Code is compiled position-independent, and executables are linked as PIEs
 # here rather than through CheckPIESupported, whose -pie would come after a
 # static program's -static-pie and undo it.
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+#
+# Windows has its own equivalents, flags of every PE image: a relocatable
+# image loaded at a random address anywhere in the 64-bit address space
+# (dynamicbase, high-entropy-va) and data that is never executed (nxcompat);
+# the stack protector's runtime is linked in.
 # The hardening test reads the flags each file was compiled with here.
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
-add_link_options("$<$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,$<NOT:$<BOOL:$<TARGET_PROPERTY:QUORVALINE_STATIC>>>>:-pie>")
+if(WIN32)
+  add_link_options(LINKER:--dynamicbase LINKER:--high-entropy-va LINKER:--nxcompat
+                   -fstack-protector-strong)
+else()
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  add_link_options("$<$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,$<NOT:$<BOOL:$<TARGET_PROPERTY:QUORVALINE_STATIC>>>>:-pie>")
+endif()
 
 # quorvaline_link_static(TARGET [PIE|NO_PIE])
 #
@@ -36,7 +46,9 @@ add_link_options("$<$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,$<NOT:$
 # table a few words long, and unused sections are dropped.
 function(quorvaline_link_static target mode)
   set_target_properties(${target} PROPERTIES QUORVALINE_STATIC ON)
-  if(mode STREQUAL "NO_PIE")
+  if(WIN32)  # a PE image is relocatable, static or not
+    target_link_options(${target} PRIVATE -static LINKER:--gc-sections)
+  elseif(mode STREQUAL "NO_PIE")
     target_link_options(${target} PRIVATE -static -no-pie LINKER:--gc-sections)
   else()
     target_link_options(${target} PRIVATE -static-pie LINKER:--gc-sections)
@@ -50,8 +62,14 @@ endfunction()
 # Each flag that the compiler supports for the target: control-flow
 # protection is -fcf-protection on x86 and branch protection (PAC and BTI)
 # on arm64, and stack clash protection is not implemented for every target.
+# Windows probes every large stack allocation page by page itself, and
+# mingw's GCC 12 fails on some code with -fstack-clash-protection.
 include(CheckCXXCompilerFlag)
-foreach(flag -fstack-clash-protection -fcf-protection=full -mbranch-protection=standard)
+set(QUORVALINE_TARGET_FLAGS -fstack-clash-protection -fcf-protection=full -mbranch-protection=standard)
+if(WIN32)
+  list(REMOVE_ITEM QUORVALINE_TARGET_FLAGS -fstack-clash-protection)
+endif()
+foreach(flag IN LISTS QUORVALINE_TARGET_FLAGS)
   string(MAKE_C_IDENTIFIER "QUORVALINE_HAS${flag}" supported)
   check_cxx_compiler_flag(${flag} ${supported})
   if(${supported})
@@ -59,6 +77,9 @@ foreach(flag -fstack-clash-protection -fcf-protection=full -mbranch-protection=s
   endif()
 endforeach()
 add_compile_options(-fstack-protector-strong)
-# _FORTIFY_SOURCE checks only where the optimiser can see object sizes.
+# _FORTIFY_SOURCE checks only where the optimiser can see object sizes;
+# mingw-w64 checks as at level 2.
 add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
-add_link_options(LINKER:-z,relro,-z,now,-z,noexecstack)
+if(NOT WIN32)
+  add_link_options(LINKER:-z,relro,-z,now,-z,noexecstack)
+endif()

@@ -4,3 +4,7 @@
 # depends only on the bytes linked.
 add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
                     "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+# A PE image carries its link time unless told not to.
+if(WIN32)
+  add_link_options(LINKER:--no-insert-timestamp)
+endif()

@@ -26,14 +26,14 @@ void printUsage() {
       "  quorvaline decrypt -recipient-priv <key> -sender-pub <key> -ciphertext <hex>\n");
 }
 
-int run(int argc, char** argv) {
-  if (argc < 2) {
+int run(const std::vector<std::string_view>& arguments) {
+  if (arguments.size() < 2) {
     printUsage();
     return 1;
   }
-  const std::string_view command = argv[1];
+  const std::string_view command = arguments[1];
   const engine::Engine e;
-  const std::vector<std::string_view> args(argv + 2, argv + argc);
+  const std::vector<std::string_view> args(arguments.begin() + 2, arguments.end());
 
   if (command == "keygen") return handleKeygen(e);
   if (command == "encrypt") return handleEncrypt(e, args);
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   int status;
   // Running out of memory unwinds to here, wiping on the way.
   try {
-    status = run(argc, argv);
+    status = run(programArguments(argc, argv));
   } catch (const std::bad_alloc&) {
     writeErr("Error: out of memory\n");
     status = 1;

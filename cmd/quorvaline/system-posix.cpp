@@ -35,6 +35,10 @@ void prepareProcess() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+std::vector<std::string_view> programArguments(int argc, char** argv) {
+  return std::vector<std::string_view>(argv, argv + argc);
+}
+
 bool isTerminal(Stream stream) { return isatty(descriptorOf(stream)) == 1; }
 
 bool inputIsFileOthersCanRead() {

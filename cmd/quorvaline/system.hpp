@@ -9,17 +9,24 @@
 #include <expected>
 #include <span>
 #include <string_view>
+#include <vector>
 
 enum class Stream { kIn, kOut, kErr };
 
 // Called first thing in main, before any key is read: turns core dumps and
-// crash reports off and keeps other processes of the same user from reading
-// the process's memory or attaching to it, and sets the standard streams up
+// crash reports off and, where the system lets a process refuse its own
+// user (not Windows), keeps other processes of that user from reading the
+// process's memory or attaching to it, and sets the standard streams up
 // to carry bytes exactly, a write to a closed pipe failing as any other
 // write does rather than ending the process. Each step only takes rights
 // away from the process itself or changes its own streams, so there is no
 // failure to report.
 void prepareProcess();
+
+// The process's arguments, its name first, as UTF-8 texts that last as long
+// as the process: on POSIX the bytes given; on Windows the UTF-16 command
+// line, converted (and wiped as the process ends).
+std::vector<std::string_view> programArguments(int argc, char** argv);
 
 bool isTerminal(Stream stream);
 

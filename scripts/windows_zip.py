@@ -1,0 +1,61 @@
+#!/usr/bin/python3
+"""Writes a zip whose bytes depend only on the files put in it.
+
+    windows_zip.py ZIP SOURCE_DIR STRIP NAME=PATH...
+
+Programs and DLLs go in stripped of their symbols and debug information by
+STRIP, as the Linux packages carry theirs. Entries are sorted by name, stored with deflate at a fixed level, and dated
+SOURCE_DATE_EPOCH, or else the last commit's time in SOURCE_DIR; text files
+get CR LF line endings, as Windows editors expect.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+
+def epoch(source_dir):
+    if "SOURCE_DATE_EPOCH" in os.environ:
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    out = subprocess.run(["git", "-C", source_dir, "log", "-1", "--format=%ct"],
+                         capture_output=True, text=True)
+    return int(out.stdout.strip()) if out.returncode == 0 and out.stdout.strip() else 0
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def stripped(strip, path, seconds):
+    """The image at `path` stripped, its header dated `seconds` (strip
+    would date it now)."""
+    with tempfile.TemporaryDirectory() as work:
+        out = os.path.join(work, os.path.basename(path))
+        subprocess.run([strip, "-o", out, path], check=True,
+                       env=dict(os.environ, SOURCE_DATE_EPOCH=str(seconds)))
+        return read(out)
+
+
+def main():
+    target, source_dir, strip, entries = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+    # A zip's dates start in 1980.
+    seconds = max(epoch(source_dir), 315532800)
+    date = time.gmtime(seconds)[:6]
+    with zipfile.ZipFile(target + ".part", "w") as archive:
+        for name, path in sorted(entry.split("=", 1) for entry in entries):
+            data = stripped(strip, path, seconds) if name.endswith((".exe", ".dll")) else read(path)
+            if name.endswith(".txt"):
+                data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+            info = zipfile.ZipInfo("quorvaline/" + name, date)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.create_system = 0
+            info.external_attr = 0
+            archive.writestr(info, data, compresslevel=9)
+    os.replace(target + ".part", target)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The DLL exports the C interface and nothing else.
+#   symbols_test.sh OBJDUMP DLL
+set -euo pipefail
+exports="$("$1" -p "$2" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+  sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | sort)"
+wanted="$(printf '%s\n' qv_keygen qv_public_key qv_seal qv_open qv_status_text qv_version \
+  qv_to_hex qv_from_hex qv_private_key_from_text qv_sealed_from_text | sort)"
+[ "$exports" = "$wanted" ] ||
+  { echo "FAIL: $2 does not export exactly the C interface:"; echo "$exports"; exit 1; }
+echo "symbols: $2 exports only" $exports
