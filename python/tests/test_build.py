@@ -1,6 +1,7 @@
 """What the wheel installed: the project's version, type information, and an
 extension module that is hardened, needs nothing but the C library, and
 exports its init function alone."""
+import os
 import re
 import subprocess
 from importlib import metadata, resources
@@ -33,7 +34,13 @@ def test_typed() -> None:
 def test_the_module_is_hardened() -> None:
     # The program's own check: position-independent, BIND_NOW, RELRO, a stack
     # protector and no executable stack.
-    done = subprocess.run(["bash", str(SOURCE / "tests" / "hardening_test.sh"), str(MODULE)],
+    # and the flags each of the project's files was compiled with.
+    tree = Path(os.environ.get("QUORVALINE_PYTHON_BUILD_DIR", SOURCE / "build-python")) / "cmake"
+    compiler = re.search(r"^CMAKE_CXX_COMPILER:\w+=(.*)$", (tree / "CMakeCache.txt").read_text(),
+                         re.M)
+    assert compiler is not None
+    done = subprocess.run(["bash", str(SOURCE / "tests" / "hardening_test.sh"), str(MODULE),
+                           str(tree / "compile_commands.json"), compiler.group(1)],
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stdout + done.stderr
     # Fortified: the module's own snprintf into a buffer of known size, and
