@@ -148,9 +148,9 @@ void takeDefaultAction(int signalNumber) {
   sigprocmask(SIG_BLOCK, &only, nullptr);
 }
 
-// The handlers touch only the published Switch, terminalSwitched and errno,
-// and call only async-signal-safe functions. Each runs with every handled
-// signal blocked.
+// The handlers touch only what activeSwitch and stoppingAction publish,
+// terminalSwitched and errno, and call only async-signal-safe functions.
+// Each runs with every handled signal blocked.
 void onEndingSignal(int signalNumber) {
   if (const Switch* s = activeSwitch.load()) {
     if (inForeground(s->terminal.in)) tcflush(s->terminal.in, TCIFLUSH);
