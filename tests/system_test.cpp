@@ -73,6 +73,9 @@ TEST(MappedInput, NothingToMapInAPipeOrAtTheEndOfAFile) {
 }
 
 TEST(MappedInput, AFileCutShortWhileMappedReadsAsZerosPastItsNewEnd) {
+#ifdef QUORVALINE_EMULATED_BUS_ADDRESS
+  GTEST_SKIP() << "under this emulator a bus error does not say where it faulted";
+#endif
   const std::string text = textOf(5 * 4096 + 100);
   const int fd = fileHolding(text, 0);
   const StandardInputFrom input(fd);
