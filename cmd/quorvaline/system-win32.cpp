@@ -178,3 +178,11 @@ void* reserveRegion(std::size_t capacity) {
 }
 
 void releaseRegion(void* data, std::size_t) { VirtualFree(data, 0, MEM_RELEASE); }
+
+// Standard input is read, never mapped, on Windows: a file's bytes come in
+// as a pipe's do.
+std::span<const char> mapInput() { return {}; }
+
+void doneWithMappedInput(std::span<const char>) {}
+
+void unmapInput(std::span<const char>) {}
