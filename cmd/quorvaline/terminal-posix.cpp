@@ -10,7 +10,6 @@
 #include <iterator>
 #include <utility>
 
-#include "framing.hpp"
 #include "terminal.hpp"
 #include "terminal_steps.hpp"
 
@@ -371,22 +370,10 @@ class LineEditor {
 std::expected<SecretText, std::string> readHiddenKey(std::string_view prompt) {
   return withSwitchedTerminal(
       prompt, ECHO | ECHONL, [](const Switch& s) -> std::expected<SecretText, std::string> {
-        // Keygen's three lines arrive when its output is pasted; a carriage
-        // return read as a line break leaves an empty line after each.
-        SecretText lines;
-        for (;;) {
-          const std::size_t lineStart = lines.size();
-          auto more = readLineOnto(s.terminal.in, lines);
-          if (!more) return std::unexpected(more.error());
-          if (!*more) break;
-          if (lineStart > 0 && lines.size() == lineStart + 1) {
-            lines.removeSuffix(1);
-            continue;
-          }
-          if (keyLinesOf(lines.view(), false).outcome != KeyLines::Outcome::kNeedMore) break;
-        }
+        auto key =
+            readTypedKey([&](SecretText& lines) { return readLineOnto(s.terminal.in, lines); });
         writeRaw(s.terminal.out, "\n");
-        return SecretText(privateKeyTextOf(lines.view()));
+        return key;
       });
 }
 

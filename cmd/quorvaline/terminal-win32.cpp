@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "console-win32.hpp"
-#include "framing.hpp"
 #include "terminal.hpp"
 
 namespace {
@@ -126,19 +125,12 @@ std::expected<SecretText, std::string> readHiddenKey(std::string_view prompt) {
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
   SetConsoleMode(hiddenConsole, savedMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
 
-  // Keygen's three lines arrive when its output is pasted.
-  SecretText lines;
-  std::expected<bool, std::string> more;
-  do {
-    more = readLineOnto(hiddenConsole, lines);
-  } while (more && *more &&
-           keyLinesOf(lines.view(), false).outcome == KeyLines::Outcome::kNeedMore);
+  auto key = readTypedKey([](SecretText& lines) { return readLineOnto(hiddenConsole, lines); });
 
   SetConsoleMode(hiddenConsole, savedMode);
   SetConsoleCtrlHandler(onConsoleEvent, FALSE);
   writeToTerminal("\n");
-  if (!more) return std::unexpected(more.error());
-  return SecretText(privateKeyTextOf(lines.view()));
+  return key;
 }
 
 std::expected<SecretText, std::string> readTypedText(std::string_view prompt, std::size_t limit,

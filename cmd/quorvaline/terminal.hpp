@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "framing.hpp"
 #include "memory.hpp"
 
 // Reads a private key typed or pasted at the terminal after `prompt`, hidden:
@@ -46,6 +47,29 @@ void writeToTerminal(std::string_view text);
 // prompt has been shown; called when a command fails, so that nothing typed
 // or pasted for it reaches the shell.
 void discardUnreadTyping();
+
+// For each system's readHiddenKey: the private key of what is typed at the
+// prompt, read a line at a time by `readLineOnto` (a callable that appends
+// one line, its newline included, to a SecretText and gives false at the end
+// of input, or the reason reading failed): one line, or the three lines
+// keygen writes when its output is pasted. A carriage return read as a line
+// break leaves an empty line after each, which is dropped.
+template <typename ReadLineOnto>
+std::expected<SecretText, std::string> readTypedKey(ReadLineOnto&& readLineOnto) {
+  SecretText lines;
+  for (;;) {
+    const std::size_t lineStart = lines.size();
+    auto more = readLineOnto(lines);
+    if (!more) return std::unexpected(more.error());
+    if (!*more) break;
+    if (lineStart > 0 && lines.size() == lineStart + 1) {
+      lines.removeSuffix(1);
+      continue;
+    }
+    if (keyLinesOf(lines.view(), false).outcome != KeyLines::Outcome::kNeedMore) break;
+  }
+  return SecretText(privateKeyTextOf(lines.view()));
+}
 
 // Appends `text` to `out` as a terminal may safely show it: tab, newline,
 // printable ASCII and printable UTF-8 as they are; every other byte as \xHH:
