@@ -1,7 +1,8 @@
 // Standard input mapped from a file: its bytes from the offset on, the
 // offset moved to the end, no mapping for what is not a regular file, and a
 // file cut short while mapped read as zeros past its new end, never
-// stopping the process.
+// stopping the process. Regions: writable to their last byte, and nothing
+// of them left mapped once released.
 #include "system.hpp"
 
 #include <fcntl.h>
@@ -9,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,6 +90,34 @@ TEST(MappedInput, AFileCutShortWhileMappedReadsAsZerosPastItsNewEnd) {
   EXPECT_EQ(after.substr(2 * 4096), std::string(text.size() - 2 * 4096, '\0'));
   unmapInput(mapped);
   close(fd);
+}
+
+// This process's mappings, less the heap, which the reading itself may grow.
+std::vector<std::string> mappingsBesideTheHeap() {
+  std::ifstream maps("/proc/self/maps");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(maps, line);) {
+    if (!line.ends_with("[heap]")) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Large regions are cut out of a larger mapping, to put a large page's
+// boundary where it pays; what is cut off must go too, whatever the
+// capacity's remainder in pages.
+TEST(Region, ReleasedRegionsLeaveNothingMapped) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  for (const std::size_t capacity : {std::size_t{100}, std::size_t{4096}, 4 * kMiB, 5 * kMiB + 73,
+                                     64 * kMiB + 157, 64 * kMiB + 4096}) {
+    SCOPED_TRACE(capacity);
+    const auto before = mappingsBesideTheHeap();
+    auto* region = static_cast<volatile char*>(reserveRegion(capacity));
+    ASSERT_NE(region, nullptr);
+    region[0] = 1;
+    region[capacity - 1] = 1;
+    releaseRegion(const_cast<char*>(region), capacity);
+    EXPECT_EQ(mappingsBesideTheHeap(), before);
+  }
 }
 
 }  // namespace

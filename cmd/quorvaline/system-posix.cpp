@@ -94,8 +94,11 @@ void* reserveLargeRegion(std::size_t capacity) {
   const std::uintptr_t boundary = (start + kSmallHead + kLargePage - 1) & ~(kLargePage - 1);
   const std::uintptr_t region = boundary - kSmallHead;
   if (region > start) munmap(mapped, region - start);
-  const std::size_t tail = start + kLargePage - region;
-  if (tail > 0) munmap(reinterpret_cast<void*>(region + capacity), tail);
+  // The tail goes from the first whole page past the region's end.
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t end = (region + capacity + page - 1) & ~(page - 1);
+  const std::uintptr_t mappedEnd = start + capacity + kLargePage;
+  if (mappedEnd > end) munmap(reinterpret_cast<void*>(end), mappedEnd - end);
   madvise(reinterpret_cast<void*>(boundary), capacity - kSmallHead, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(region);
 }
