@@ -40,6 +40,13 @@ def over_floor(results, mib, command, source):
     return statistics.median((m - p) / a for m, p, a in zip(mine, pipe, aead))
 
 
+def bound_over_floor(results, mib, command):
+    """The median over rounds of the least a command can take over the AEAD's time."""
+    bound, _ = results[(mib, f"bound {command}, file")]
+    aead, _ = results[(mib, f"AEAD {command}")]
+    return statistics.median(b / a for b, a in zip(bound, aead))
+
+
 def memory_limit_kb(mib):
     return (mib * MIB + 4 * MIB) / 1024
 
@@ -61,9 +68,16 @@ def section(results, rounds):
              f"resident set. Targets: from a file at most {TARGET}× the AEAD's time; through a "
              f"pipe at most that plus the pipe's own cost (the ratio shown is the time less the "
              f"pipe's cost, over the AEAD's); peak memory at most the message + 4 MiB.", "",
-             f"| message | command | AEAD | file | ÷ AEAD (≤ {TARGET}) | pipe | pipe's own | "
-             f"(pipe − its own) ÷ AEAD (≤ {TARGET}) | peak memory | within targets |",
-             "|---|---|---|---|---|---|---|---|---|---|"]
+             "*Least* is the least any command can take with its input a file: "
+             "`bench/bound_large.c`, a static program linked as the program is, that reads "
+             "standard input into memory of its own (all of it in large pages), makes the one "
+             "AEAD call and writes the result, with no key agreement, no hexadecimal text (it "
+             "reads and writes bytes, half the text) and no wiping. Where its ratio is over the "
+             "target, no command that reads its input can meet it: what is left over the AEAD "
+             "is starting a process and bringing the message into memory.", "",
+             f"| message | command | AEAD | file | ÷ AEAD (≤ {TARGET}) | least | ÷ AEAD | pipe | "
+             f"pipe's own | (pipe − its own) ÷ AEAD (≤ {TARGET}) | peak memory | within targets |",
+             "|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for mib in sizes:
         for command in ("encrypt", "decrypt"):
             pipeLabel = "pipe, message" if command == "encrypt" else "pipe, sealed text"
@@ -74,6 +88,8 @@ def section(results, rounds):
             lines.append(
                 f"| {mib} MiB | {command} | {ms(median(results, mib, f'AEAD {command}'))} | "
                 f"{ms(median(results, mib, f'{command}, file'))} | {byFile:.2f} | "
+                f"{ms(median(results, mib, f'bound {command}, file'))} | "
+                f"{bound_over_floor(results, mib, command):.2f} | "
                 f"{ms(median(results, mib, f'{command}, pipe'))} | "
                 f"{ms(median(results, mib, pipeLabel))} | {byPipe:.2f} | "
                 f"{peak / 1024:.1f} MiB | {'yes' if ok else '**no**'} |")
