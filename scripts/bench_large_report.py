@@ -16,35 +16,44 @@ TARGET = 1.5  # times the AEAD's own time, beyond the pipe's own cost
 MIB = 1 << 20
 
 
+class Timings:
+    """A command's medians, one a round, in seconds; its peak memory in KB;
+    and the floor's times around each of its turns, by operation."""
+
+    def __init__(self, times, peak=0, floors=None):
+        self.times, self.peak, self.floors = times, peak, floors or {}
+
+
+def seconds(text):
+    return [float(x) for x in text.split(",")]
+
+
 def load(path):
-    """{(mib, label): (per-round medians in seconds, peak KB)}"""
+    """{(mib, label): Timings}; the floor's own lines, "AEAD encrypt" and
+    "AEAD decrypt", hold every time it took."""
     results = {}
     for line in open(path):
-        mib, label, medians, peak = line.rstrip("\n").split("\t")
-        results[(int(mib), label)] = ([float(m) for m in medians.split(",")], int(peak))
+        mib, label, times, *rest = line.rstrip("\n").split("\t")
+        timings = Timings(seconds(times))
+        if rest:
+            peak, encrypts, decrypts = rest
+            timings = Timings(timings.times, int(peak),
+                              {"encrypt": seconds(encrypts), "decrypt": seconds(decrypts)})
+        results[(int(mib), label)] = timings
     return results
 
 
 def median(results, mib, label):
-    return statistics.median(results[(mib, label)][0])
+    return statistics.median(results[(mib, label)].times)
 
 
-def over_floor(results, mib, command, source):
-    """The median over rounds, each round's ratio taken within it: the
-    command's time, less the pipe's own cost for a pipe, over the AEAD's."""
-    mine, _ = results[(mib, f"{command}, {source}")]
-    aead, _ = results[(mib, f"AEAD {command}")]
-    pipe = results[(mib, "pipe, message" if command == "encrypt" else "pipe, sealed text")][0]
-    if source == "file":
-        pipe = [0.0] * len(mine)
-    return statistics.median((m - p) / a for m, p, a in zip(mine, pipe, aead))
-
-
-def bound_over_floor(results, mib, command):
-    """The median over rounds of the least a command can take over the AEAD's time."""
-    bound, _ = results[(mib, f"bound {command}, file")]
-    aead, _ = results[(mib, f"AEAD {command}")]
-    return statistics.median(b / a for b, a in zip(bound, aead))
+def over_floor(results, mib, command, label, pipe=None):
+    """The median over rounds of the command's time, less the pipe's own
+    cost in that round for a pipe, over the floor's time around it."""
+    mine = results[(mib, label)]
+    pipe = results[(mib, pipe)].times if pipe else [0.0] * len(mine.times)
+    return statistics.median(
+        (m - p) / a for m, p, a in zip(mine.times, pipe, mine.floors[command]))
 
 
 def memory_limit_kb(mib):
@@ -63,8 +72,11 @@ def section(results, rounds):
              f"libsodium's AEAD alone, sealing and opening the same number of bytes in memory "
              f"(its column, *AEAD*), and beside the pipe's own cost, `cat FILE | cat > /dev/null` "
              f"with the command's input. Times are the medians of {rounds} rounds in which the "
-             f"commands take turns, three runs each, on one pinned CPU, with the floor timed in "
-             f"every round; ratios are taken within each round. Peak memory is the largest "
+             f"commands take turns, three runs each, on one pinned CPU. The floor is timed "
+             f"before each command's turn and after the last, and each ratio is the median over "
+             f"the rounds of the command's time over the mean of the two floor times around it, "
+             f"since this machine's speed moves from one second to the next (its column is the "
+             f"median of all its times). Peak memory is the largest "
              f"resident set. Targets: from a file at most {TARGET}× the AEAD's time; through a "
              f"pipe at most that plus the pipe's own cost (the ratio shown is the time less the "
              f"pipe's cost, over the AEAD's); peak memory at most the message + 4 MiB.", "",
@@ -81,15 +93,16 @@ def section(results, rounds):
     for mib in sizes:
         for command in ("encrypt", "decrypt"):
             pipeLabel = "pipe, message" if command == "encrypt" else "pipe, sealed text"
-            byFile = over_floor(results, mib, command, "file")
-            byPipe = over_floor(results, mib, command, "pipe")
-            peak = max(results[(mib, f"{command}, {source}")][1] for source in ("file", "pipe"))
+            byFile = over_floor(results, mib, command, f"{command}, file")
+            byPipe = over_floor(results, mib, command, f"{command}, pipe", pipeLabel)
+            least = over_floor(results, mib, command, f"bound {command}, file")
+            peak = max(results[(mib, f"{command}, {source}")].peak for source in ("file", "pipe"))
             ok = byFile <= TARGET and byPipe <= TARGET and peak <= memory_limit_kb(mib)
             lines.append(
                 f"| {mib} MiB | {command} | {ms(median(results, mib, f'AEAD {command}'))} | "
                 f"{ms(median(results, mib, f'{command}, file'))} | {byFile:.2f} | "
                 f"{ms(median(results, mib, f'bound {command}, file'))} | "
-                f"{bound_over_floor(results, mib, command):.2f} | "
+                f"{least:.2f} | "
                 f"{ms(median(results, mib, f'{command}, pipe'))} | "
                 f"{ms(median(results, mib, pipeLabel))} | {byPipe:.2f} | "
                 f"{peak / 1024:.1f} MiB | {'yes' if ok else '**no**'} |")
@@ -110,7 +123,7 @@ def chart(results):
               ("AEAD encrypt", "#1f77b4", "2 3"), ("decrypt, file", "#d62728", ""),
               ("decrypt, pipe", "#d62728", "8 3"), ("AEAD decrypt", "#d62728", "2 3")]
     width, height, left, bottom = 640, 360, 60, 40
-    top = max(statistics.median(results[(mib, label)][0]) for mib in sizes for label, _, _ in series)
+    top = max(median(results, mib, label) for mib in sizes for label, _, _ in series)
     x = lambda mib: left + (width - left - 20) * mib / sizes[-1]
     y = lambda s: height - bottom - (height - bottom - 20) * s / top
     parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
@@ -130,7 +143,7 @@ def chart(results):
         parts.append(f'<text x="{left - 5}" y="{y(s) + 4:.1f}" text-anchor="end">'
                      f'{s * 1000:.0f}</text>')
     for n, (label, colour, dash) in enumerate(series):
-        points = " ".join(f"{x(mib):.1f},{y(statistics.median(results[(mib, label)][0])):.1f}"
+        points = " ".join(f"{x(mib):.1f},{y(median(results, mib, label)):.1f}"
                           for mib in sizes)
         parts.append(f'<polyline points="{points}" fill="none" stroke="{colour}" '
                      f'stroke-width="2" stroke-dasharray="{dash}"/>')
