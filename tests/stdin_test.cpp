@@ -50,9 +50,10 @@ std::expected<std::size_t, int> readInput(char* out, std::size_t size) {
   return count;
 }
 
-void* reserveRegion(std::size_t capacity) { return std::calloc(capacity, 1); }
+void* reserveRegion(std::size_t capacity, std::size_t) { return std::calloc(capacity, 1); }
 void releaseRegion(void* data, std::size_t) { std::free(data); }
-// Standard input here is never a file to map.
+// Standard input here is never a file to map, nor of a known size.
+std::size_t inputFileBytesLeft() { return 0; }
 std::span<const char> mapInput() { return {}; }
 void doneWithMappedInput(std::span<const char>) {}
 void unmapInput(std::span<const char>) {}

@@ -103,20 +103,22 @@ std::vector<std::string> mappingsBesideTheHeap() {
 }
 
 // Large regions are cut out of a larger mapping, to put a large page's
-// boundary where it pays; what is cut off must go too, whatever the
-// capacity's remainder in pages.
+// boundary where it pays, after small pages or not; what is cut off must go
+// too, whatever the capacity's remainder in pages.
 TEST(Region, ReleasedRegionsLeaveNothingMapped) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
   for (const std::size_t capacity : {std::size_t{100}, std::size_t{4096}, 4 * kMiB, 5 * kMiB + 73,
                                      64 * kMiB + 157, 64 * kMiB + 4096}) {
-    SCOPED_TRACE(capacity);
-    const auto before = mappingsBesideTheHeap();
-    auto* region = static_cast<volatile char*>(reserveRegion(capacity));
-    ASSERT_NE(region, nullptr);
-    region[0] = 1;
-    region[capacity - 1] = 1;
-    releaseRegion(const_cast<char*>(region), capacity);
-    EXPECT_EQ(mappingsBesideTheHeap(), before);
+    for (const std::size_t expected : {std::size_t{0}, capacity}) {
+      SCOPED_TRACE(std::to_string(capacity) + " bytes, " + std::to_string(expected) + " expected");
+      const auto before = mappingsBesideTheHeap();
+      auto* region = static_cast<volatile char*>(reserveRegion(capacity, expected));
+      ASSERT_NE(region, nullptr);
+      region[0] = 1;
+      region[capacity - 1] = 1;
+      releaseRegion(const_cast<char*>(region), capacity);
+      EXPECT_EQ(mappingsBesideTheHeap(), before);
+    }
   }
 }
 

@@ -35,7 +35,7 @@ std::expected<std::size_t, std::string> decodedBy(const engine::HexPieceDecoder&
 
 // A sealed text given as a value, exactly: no blank or line break in it.
 SealedMessage sealedOfValue(std::string_view text) {
-  Region region = Region::Reserve(text.size() / 2 + 1);
+  Region region = Region::Reserve(text.size() / 2 + 1, text.size() / 2);
   engine::HexPieceDecoder decoder({region.data(), region.capacity()});
   decoder.Feed(text);
   region.used(decoder.Written());
@@ -50,8 +50,9 @@ SealedMessage sealedOfValue(std::string_view text) {
 // line breaks that the framing drops).
 class SealedTextDecoder {
  public:
-  SealedTextDecoder()
-      : region_(Region::Reserve(kSealedTextLimit / 2 + 1)),
+  // `expectedText` is the text's length as far as it is known, or 0.
+  explicit SealedTextDecoder(std::size_t expectedText)
+      : region_(Region::Reserve(kSealedTextLimit / 2 + 1, expectedText / 2)),
         decoder_({region_.data(), region_.capacity()}) {}
 
   void feed(std::string_view piece) {
@@ -74,7 +75,7 @@ constexpr std::string_view kSealedTooLong =
     "input is longer than the text of a sealed 64 MiB message";
 
 std::expected<SealedMessage, std::string> sealedOfInput(StandardInput& input) {
-  SealedTextDecoder decoder;
+  SealedTextDecoder decoder(input.knownSizeLeft());
   auto read = input.readPieces(kSealedTextLimit, kSealedTooLong,
                                [&](std::string_view piece) { decoder.feed(piece); });
   SealedMessage sealed = decoder.finish();
@@ -87,7 +88,7 @@ std::expected<SealedMessage, std::string> sealedOfTerminal() {
   auto typed =
       readTypedText("Sealed message (end with Ctrl-D): ", kSealedTextLimit, kSealedTooLong);
   if (!typed) return std::unexpected(typed.error());
-  SealedTextDecoder decoder;
+  SealedTextDecoder decoder(typed->size());
   decoder.feed(typed->view());
   return decoder.finish();
 }

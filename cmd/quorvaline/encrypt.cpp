@@ -22,7 +22,8 @@ struct MessageToSeal {
 };
 
 MessageToSeal messageOfValue(std::string_view value) {
-  Region region = Region::Reserve(value.size() + engine::kSealOverhead);
+  const std::size_t sealedSize = value.size() + engine::kSealOverhead;
+  Region region = Region::Reserve(sealedSize, sealedSize);
   std::memcpy(region.data() + engine::kHeaderSize, value.data(), value.size());
   return {std::move(region), value.size()};
 }
@@ -33,7 +34,7 @@ MessageToSeal messageOfValue(std::string_view value) {
 std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input, bool afterKey) {
   const bool typed = isTerminal(Stream::kIn);
   if (typed) writeToTerminal("Message (end with Ctrl-D): ");
-  Region region = Region::Reserve(kMessageLimit + 1 + engine::kSealOverhead);
+  Region region = Region::Reserve(kMessageLimit + 1 + engine::kSealOverhead, input.knownSizeLeft());
   const std::span<std::uint8_t> message(region.data() + engine::kHeaderSize, kMessageLimit + 1);
   auto size = input.readInto(message, kMessageLimit, "the message is larger than 64 MiB");
   region.used(size ? engine::kHeaderSize + *size : region.capacity());

@@ -20,10 +20,13 @@ void writeOut(std::string_view text) {
 }
 
 void writeOutHexLine(std::string_view prefix, std::span<const std::uint8_t> bytes) {
-  constexpr std::size_t kBytesAPiece = std::size_t{128} << 10;
+  // A piece of text the size of a pipe's buffer: what a reader takes in one
+  // go, and few enough fresh pages that a message of a few MiB does not pay
+  // more for them than for its encoding.
+  constexpr std::size_t kBytesAPiece = std::size_t{32} << 10;
   const std::size_t pieceBytes = std::min(bytes.size(), kBytesAPiece);
   const std::size_t capacity = prefix.size() + 2 * pieceBytes + 1;
-  const auto text = std::make_unique<char[]>(capacity);
+  const auto text = std::make_unique_for_overwrite<char[]>(capacity);
   std::memcpy(text.get(), prefix.data(), prefix.size());
   std::size_t size = prefix.size();
   do {

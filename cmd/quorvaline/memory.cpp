@@ -64,8 +64,8 @@ void SecretText::removeSuffix(std::size_t count) {
   engine::internal::Wipe({reinterpret_cast<std::uint8_t*>(data_) + size_, count});
 }
 
-Region Region::Reserve(std::size_t capacity) {
-  void* mapped = reserveRegion(capacity);
+Region Region::Reserve(std::size_t capacity, std::size_t expected) {
+  void* mapped = reserveRegion(capacity, expected);
   if (mapped == nullptr) throw std::bad_alloc();
   return Region(static_cast<std::uint8_t*>(mapped), capacity);
 }

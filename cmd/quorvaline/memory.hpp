@@ -49,7 +49,9 @@ class SecretText {
 class Region {
  public:
   // Throws std::bad_alloc when the system has no room for `capacity` bytes.
-  static Region Reserve(std::size_t capacity);
+  // `expected` is how many the caller expects to write, as reserveRegion
+  // takes it.
+  static Region Reserve(std::size_t capacity, std::size_t expected);
   Region(Region&& other) noexcept;
   Region& operator=(Region&&) = delete;
   Region(const Region&) = delete;

@@ -69,6 +69,10 @@ std::expected<bool, std::string> StandardInput::atEnd() {
   return *got == 0;
 }
 
+std::size_t StandardInput::knownSizeLeft() const {
+  return pending_.size() + (ended_ ? 0 : inputFileBytesLeft());
+}
+
 std::expected<std::size_t, std::string> StandardInput::readInto(std::span<std::uint8_t> out,
                                                                 std::size_t limit,
                                                                 std::string_view tooLarge) {

@@ -30,6 +30,10 @@ class StandardInput {
   bool keyLinesEnded() const { return keyLinesEnded_; }
   // Whether nothing at all is left to read.
   std::expected<bool, std::string> atEnd();
+  // What is left to read, as far as it is known before it is read: the
+  // bytes read but not yet taken, and the rest of a regular file. Only a
+  // hint for reserving memory, since a file may change while it is read.
+  std::size_t knownSizeLeft() const;
 
   // Reads what is left into `out` and gives its size. More than `limit`
   // bytes (out must have room for limit + 1) fails with `tooLarge`.

@@ -80,33 +80,38 @@ int writeAll(Stream stream, std::string_view text) {
 namespace {
 
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
+// The small pages of a region that may hold only a short message.
 constexpr std::size_t kSmallHead = std::size_t{256} << 10;
 
-// The region's first 256 KiB stay in small pages, so that a short message
-// costs what it did; from the next large page's boundary on, where the
-// kernel gives large pages to those who ask, a page fault backs 2 MiB at
-// once rather than 4 KiB. The mapping is cut to put that boundary there.
-void* reserveLargeRegion(std::size_t capacity) {
+// The region's first `head` bytes stay in small pages; from the next large
+// page's boundary on, where the kernel gives large pages to those who ask,
+// a page fault backs 2 MiB at once rather than 4 KiB. The mapping is cut to
+// put that boundary there.
+void* reserveLargeRegion(std::size_t capacity, std::size_t head) {
   void* mapped = mmap(nullptr, capacity + kLargePage, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t boundary = (start + kSmallHead + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t region = boundary - kSmallHead;
+  const std::uintptr_t boundary = (start + head + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t region = boundary - head;
   if (region > start) munmap(mapped, region - start);
   // The tail goes from the first whole page past the region's end.
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const std::uintptr_t end = (region + capacity + page - 1) & ~(page - 1);
   const std::uintptr_t mappedEnd = start + capacity + kLargePage;
   if (mappedEnd > end) munmap(reinterpret_cast<void*>(end), mappedEnd - end);
-  madvise(reinterpret_cast<void*>(boundary), capacity - kSmallHead, MADV_HUGEPAGE);
+  madvise(reinterpret_cast<void*>(boundary), capacity - head, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(region);
 }
 
 }  // namespace
 
-void* reserveRegion(std::size_t capacity) {
-  if (capacity >= 2 * kLargePage) return reserveLargeRegion(capacity);
+void* reserveRegion(std::size_t capacity, std::size_t expected) {
+  // Zeroing a whole large page for a short message costs more than the few
+  // small pages it takes.
+  if (capacity >= 2 * kLargePage) {
+    return reserveLargeRegion(capacity, expected >= kSmallHead ? 0 : kSmallHead);
+  }
   // Pages that are never written are never backed by memory.
   void* mapped = mmap(nullptr, std::max(capacity, std::size_t{1}), PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -115,6 +120,14 @@ void* reserveRegion(std::size_t capacity) {
 
 void releaseRegion(void* data, std::size_t capacity) {
   munmap(data, std::max(capacity, std::size_t{1}));
+}
+
+std::size_t inputFileBytesLeft() {
+  struct stat status;
+  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  const off_t offset = lseek(STDIN_FILENO, 0, SEEK_CUR);
+  return offset < 0 || offset >= status.st_size ? 0
+                                                : static_cast<std::size_t>(status.st_size - offset);
 }
 
 namespace {

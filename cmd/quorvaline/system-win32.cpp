@@ -171,13 +171,16 @@ int writeAll(Stream stream, std::string_view text) {
 bool inputIsFileOthersCanRead() { return false; }
 void restrictOutputToOwner() {}
 
-void* reserveRegion(std::size_t capacity) {
+void* reserveRegion(std::size_t capacity, std::size_t) {
   // Committed pages are backed by memory only once they are written.
   return VirtualAlloc(nullptr, std::max(capacity, std::size_t{1}), MEM_RESERVE | MEM_COMMIT,
                       PAGE_READWRITE);
 }
 
 void releaseRegion(void* data, std::size_t) { VirtualFree(data, 0, MEM_RELEASE); }
+
+// Regions here are in small pages, whatever their use.
+std::size_t inputFileBytesLeft() { return 0; }
 
 // Standard input is read, never mapped, on Windows: a file's bytes come in
 // as a pipe's do.

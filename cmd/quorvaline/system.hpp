@@ -50,8 +50,17 @@ int writeAll(Stream stream, std::string_view text);
 
 // Reserves `capacity` bytes of address space, readable and writable, backed
 // by memory only as it is written; nullptr when the system has no room.
-void* reserveRegion(std::size_t capacity);
+// `expected` is how many bytes the caller expects to write, 0 when it cannot
+// tell: where the system backs a large region with large pages, one that
+// may hold only a short message keeps its first pages small, so that a
+// short message costs what it would in small pages.
+void* reserveRegion(std::size_t capacity, std::size_t expected);
 void releaseRegion(void* data, std::size_t capacity);
+
+// The bytes from standard input's offset to its end when it is a regular
+// file, 0 otherwise: reserveRegion's `expected`, so 0 too where regions
+// take no such hint (Windows).
+std::size_t inputFileBytesLeft();
 
 // Standard input's bytes from its offset to its end, mapped for reading,
 // when it is a regular file that can be mapped; an empty view otherwise, and
