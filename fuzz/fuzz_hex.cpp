@@ -1,8 +1,9 @@
 // The hex decoder agrees with a plain reference decoder on every input:
 // the bytes, or a failure whose words name the first bad character's
 // position, or the odd length; and the piece decoder, fed the input in
-// pieces, agrees with it, words included; with each codec the processor
-// runs, the scalar one and every vector one.
+// pieces (each offered first to FeedIfDigits, or not), agrees with it, words
+// included; with each codec the processor runs, the scalar one and every
+// vector one.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -27,15 +28,18 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// Decodes `text` in pieces whose lengths the text's own bytes choose, and
-// checks the outcome against HexDecode's.
+// Decodes `text` in pieces whose lengths the text's own bytes choose, each
+// given to Feed or, when `ifDigitsFirst`, first to FeedIfDigits, and checks
+// the outcome against HexDecode's.
 void checkPieces(std::string_view text,
-                 const std::expected<std::vector<std::uint8_t>, engine::ErrorCode>& whole) {
+                 const std::expected<std::vector<std::uint8_t>, engine::ErrorCode>& whole,
+                 bool ifDigitsFirst) {
   std::vector<std::uint8_t> out(text.size() / 2);
   engine::HexPieceDecoder decoder(out);
   for (std::size_t at = 0, i = 0; at < text.size(); ++i) {
     const std::size_t step = 1 + static_cast<unsigned char>(text[i % text.size()]) % 7;
-    decoder.Feed(text.substr(at, step));
+    const std::string_view piece = text.substr(at, step);
+    if (!ifDigitsFirst || !decoder.FeedIfDigits(piece)) decoder.Feed(piece);
     at += step;
   }
   const auto pieces = decoder.Finish();
@@ -51,7 +55,8 @@ void checkPieces(std::string_view text,
 void checkText(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto decoded = engine::HexDecode(text);
-  checkPieces(text, decoded);
+  checkPieces(text, decoded, false);
+  checkPieces(text, decoded, true);
 
   std::size_t firstBad = 0;
   while (firstBad < size && referenceNibble(data[firstBad]) >= 0) ++firstBad;

@@ -68,19 +68,23 @@ TEST(Hex, ReportsTheFirstBadCharacterOrTheOddLength) {
 
 namespace {
 
-// The decoder fed `text` cut at `cuts`, into room for `capacity` bytes: the
-// bytes, or the words of its failure.
+// The decoder fed `text` cut at `cuts`, into room for `capacity` bytes, each
+// piece given to Feed or, first, to FeedIfDigits, as the sealed text's
+// framing does: the bytes, or the words of its failure.
 std::expected<Bytes, std::string> decodeInPieces(std::string_view text,
                                                  const std::vector<std::size_t>& cuts,
-                                                 std::size_t capacity) {
+                                                 std::size_t capacity, bool ifDigitsFirst) {
   Bytes out(capacity);
   engine::HexPieceDecoder decoder(out);
+  const auto feed = [&](std::string_view piece) {
+    if (!ifDigitsFirst || !decoder.FeedIfDigits(piece)) decoder.Feed(piece);
+  };
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
-    decoder.Feed(text.substr(from, cut - from));
+    feed(text.substr(from, cut - from));
     from = cut;
   }
-  decoder.Feed(text.substr(from));
+  feed(text.substr(from));
   auto size = decoder.Finish();
   if (!size) return std::unexpected(messages::hexFailure(decoder));
   EXPECT_EQ(*size, decoder.Written());
@@ -88,7 +92,8 @@ std::expected<Bytes, std::string> decodeInPieces(std::string_view text,
   return out;
 }
 
-// Cut anywhere, into two or three pieces, a text decodes as it does whole.
+// Cut anywhere, into two or three pieces, a text decodes as it does whole,
+// whether each piece is first offered to FeedIfDigits or not.
 TEST(HexPieceDecoder, PiecesDecodeAsTheWholeTextDoes) {
   const std::string texts[] = {"",
                                "a",
@@ -110,14 +115,17 @@ TEST(HexPieceDecoder, PiecesDecodeAsTheWholeTextDoes) {
     const auto whole = engine::HexDecode(text);
     for (std::size_t first = 0; first <= text.size(); ++first) {
       for (std::size_t second = first; second <= text.size(); ++second) {
-        const auto pieces = decodeInPieces(text, {first, second}, text.size() / 2);
-        const std::string where =
-            "'" + text + "' cut at " + std::to_string(first) + ", " + std::to_string(second);
-        ASSERT_EQ(pieces.has_value(), whole.has_value()) << where;
-        if (whole) {
-          EXPECT_EQ(*pieces, *whole) << where;
-        } else {
-          EXPECT_EQ(pieces.error(), messages::hexFailure(text)) << where;
+        for (const bool ifDigitsFirst : {false, true}) {
+          const auto pieces = decodeInPieces(text, {first, second}, text.size() / 2, ifDigitsFirst);
+          const std::string where = "'" + text + "' cut at " + std::to_string(first) + ", " +
+                                    std::to_string(second) +
+                                    (ifDigitsFirst ? ", digits first" : "");
+          ASSERT_EQ(pieces.has_value(), whole.has_value()) << where;
+          if (whole) {
+            EXPECT_EQ(*pieces, *whole) << where;
+          } else {
+            EXPECT_EQ(pieces.error(), messages::hexFailure(text)) << where;
+          }
         }
       }
     }
@@ -125,14 +133,18 @@ TEST(HexPieceDecoder, PiecesDecodeAsTheWholeTextDoes) {
 }
 
 TEST(HexPieceDecoder, WritesNoMoreThanItsRoom) {
-  Bytes out(3, 0xee);
-  engine::HexPieceDecoder decoder(std::span<std::uint8_t>(out).first(2));
-  decoder.Feed("0102");
-  decoder.Feed("03");
-  EXPECT_EQ(decoder.Written(), 2u);
-  EXPECT_EQ(out, (Bytes{0x01, 0x02, 0xee}));
-  EXPECT_EQ(decoder.Finish().error(), engine::ErrorCode::kInvalidSize);
-  EXPECT_EQ(messages::hexFailure(decoder), "text decodes to more than the largest sealed message");
+  for (const bool ifDigitsFirst : {false, true}) {
+    Bytes out(3, 0xee);
+    engine::HexPieceDecoder decoder(std::span<std::uint8_t>(out).first(2));
+    for (const std::string_view piece : {"0102", "03"}) {
+      if (!ifDigitsFirst || !decoder.FeedIfDigits(piece)) decoder.Feed(piece);
+    }
+    EXPECT_EQ(decoder.Written(), 2u);
+    EXPECT_EQ(out, (Bytes{0x01, 0x02, 0xee}));
+    EXPECT_EQ(decoder.Finish().error(), engine::ErrorCode::kInvalidSize);
+    EXPECT_EQ(messages::hexFailure(decoder),
+              "text decodes to more than the largest sealed message");
+  }
 }
 
 }  // namespace
@@ -258,11 +270,13 @@ TEST(HexCodecs, TellEveryCharacterAtEveryPositionAsTheScalarCodec) {
         std::string text = digits;
         text[position] = bad;
         ASSERT_FALSE(engine::HexDecode(text).has_value()) << codec->name << " at " << position;
-        const auto pieces = decodeInPieces(text, {position / 2 + 1}, kSize);
-        ASSERT_FALSE(pieces.has_value()) << codec->name << " at " << position;
-        EXPECT_EQ(pieces.error(), messages::hexFailure(text)) << codec->name;
-        EXPECT_TRUE(pieces.error().ends_with("at position " + std::to_string(position + 1)))
-            << codec->name << ": " << pieces.error();
+        for (const bool ifDigitsFirst : {false, true}) {
+          const auto pieces = decodeInPieces(text, {position / 2 + 1}, kSize, ifDigitsFirst);
+          ASSERT_FALSE(pieces.has_value()) << codec->name << " at " << position;
+          EXPECT_EQ(pieces.error(), messages::hexFailure(text)) << codec->name;
+          EXPECT_TRUE(pieces.error().ends_with("at position " + std::to_string(position + 1)))
+              << codec->name << ": " << pieces.error();
+        }
       }
     }
   }

@@ -55,17 +55,23 @@ class SealedTextDecoder {
       : region_(Region::Reserve(kSealedTextLimit / 2 + 1, expectedText / 2)),
         decoder_({region_.data(), region_.capacity()}) {}
 
-  void feed(std::string_view piece) {
-    framing_.feed(piece, [this](std::string_view text) { decoder_.Feed(text); });
-  }
+  void feed(std::string_view piece) { framing_.feed(piece, ToDecoder{decoder_}); }
 
   SealedMessage finish() {
-    framing_.finish([this](std::string_view text) { decoder_.Feed(text); });
+    framing_.finish(ToDecoder{decoder_});
     region_.used(decoder_.Written());
     return {std::move(region_), decodedBy(decoder_)};
   }
 
  private:
+  // A text with no blanks or line breaks is decoded in the pass that checks
+  // its digits.
+  struct ToDecoder {
+    engine::HexPieceDecoder& decoder;
+    void operator()(std::string_view text) { decoder.Feed(text); }
+    bool feedIfDigits(std::string_view text) { return decoder.FeedIfDigits(text); }
+  };
+
   Region region_;
   engine::HexPieceDecoder decoder_;
   SealedTextFraming framing_;

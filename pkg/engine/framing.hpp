@@ -47,7 +47,11 @@ KeyLines keyLinesOf(std::string_view input, bool atEnd);
 class SealedTextFraming {
  public:
   // Passes what is known of the text so far to `sink`, a callable taking a
-  // std::string_view, in order.
+  // std::string_view, in order. A sink may also offer
+  //   bool feedIfDigits(std::string_view text)
+  // taking `text` whole when it is all digits (HexPieceDecoder::FeedIfDigits)
+  // and else nothing: then a text that is not wrapped is passed on without
+  // first being looked at for blanks.
   template <typename Sink>
   void feed(std::string_view piece, Sink&& sink) {
     if (piece.size() >= kHeld) {
@@ -95,16 +99,22 @@ class SealedTextFraming {
   }
 
   // Passes the runs of `text` between blanks and line breaks. Most texts are
-  // not wrapped: one pass that the compiler vectorises tells, before any
-  // blank is looked for. (It vectorises an OR of bytes, not of bools.)
+  // not wrapped: a sink that can take the text if it is all digits is asked
+  // to, until a blank has been seen; else one pass that the compiler
+  // vectorises tells, before any blank is looked for. (It vectorises an OR
+  // of bytes, not of bools.)
   template <typename Sink>
-  static void passUnwrapped(std::string_view text, Sink& sink) {
+  void passUnwrapped(std::string_view text, Sink& sink) {
+    if constexpr (requires { sink.feedIfDigits(text); }) {
+      if (!wrapped_ && sink.feedIfDigits(text)) return;
+    }
     unsigned char maybeBlank = 0;
     for (const char c : text) maybeBlank |= static_cast<unsigned char>(c) <= ' ';
     if (!maybeBlank) {
       if (!text.empty()) sink(text);
       return;
     }
+    wrapped_ = true;
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty()) {
       std::size_t run = 0;
@@ -118,4 +128,5 @@ class SealedTextFraming {
   std::string head_;  // the first bytes, until they tell whether the prefix is there
   std::string tail_;  // the last bytes passed in
   bool decided_ = false;
+  bool wrapped_ = false;  // whether a blank or line break has been passed over
 };

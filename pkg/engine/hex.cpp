@@ -151,6 +151,18 @@ void HexPieceDecoder::Feed(std::string_view piece) {
   }
 }
 
+bool HexPieceDecoder::FeedIfDigits(std::string_view piece) {
+  const std::size_t pairs = piece.size() / 2;
+  if (badPosition_ != 0 || full_ || carrying_ || piece.size() % 2 != 0 ||
+      pairs > out_.size() - written_ ||
+      internal::HexDecodeDigits(piece, out_.subspan(written_, pairs)) != 0xff) {
+    return false;
+  }
+  characters_ += piece.size();
+  written_ += pairs;
+  return true;
+}
+
 std::expected<std::size_t, ErrorCode> HexPieceDecoder::Finish() const {
   if (badPosition_ != 0 || (carrying_ && !full_)) return std::unexpected(ErrorCode::kInvalidHex);
   if (full_) return std::unexpected(ErrorCode::kInvalidSize);

@@ -48,6 +48,14 @@ class HexPieceDecoder {
   // out is full, the rest is only counted.
   void Feed(std::string_view piece);
 
+  // Decodes `piece` as Feed does and gives true when it is whole pairs of
+  // digits that fit, nothing is carried over and nothing has failed: the
+  // common case, in the one pass that checks it. Otherwise gives false,
+  // and all the decoder reports is as before; it may have written bytes
+  // decoded from `piece` to out past Written(), which later pieces write
+  // over. For a text that is not secret, such as a sealed message's.
+  bool FeedIfDigits(std::string_view piece);
+
   // The number of bytes written to out so far.
   std::size_t Written() const { return written_; }
 
