@@ -108,9 +108,12 @@ void* reserveLargeRegion(std::size_t capacity, std::size_t head) {
 
 void* reserveRegion(std::size_t capacity, std::size_t expected) {
   // Zeroing a whole large page for a short message costs more than the few
-  // small pages it takes.
+  // small pages it takes. A large message keeps one small page at its head,
+  // where a sealed message's header lies, so that the header and the tag do
+  // not take one more large page than the message itself.
   if (capacity >= 2 * kLargePage) {
-    return reserveLargeRegion(capacity, expected >= kSmallHead ? 0 : kSmallHead);
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return reserveLargeRegion(capacity, expected >= kSmallHead ? page : kSmallHead);
   }
   // Pages that are never written are never backed by memory.
   void* mapped = mmap(nullptr, std::max(capacity, std::size_t{1}), PROT_READ | PROT_WRITE,
