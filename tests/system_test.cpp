@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -92,32 +95,47 @@ TEST(MappedInput, AFileCutShortWhileMappedReadsAsZerosPastItsNewEnd) {
   close(fd);
 }
 
-// This process's mappings, less the heap, which the reading itself may grow.
-std::vector<std::string> mappingsBesideTheHeap() {
+// This process's mappings that overlap [from, to), as /proc/self/maps gives
+// them. Read before a region is reserved, the window is known only later.
+std::vector<std::string> mappingsIn(const std::vector<std::string>& maps, std::uintptr_t from,
+                                    std::uintptr_t to) {
+  std::vector<std::string> overlapping;
+  for (const std::string& line : maps) {
+    std::uintptr_t start = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &start, &end) == 2 && start < to &&
+        end > from) {
+      overlapping.push_back(line);
+    }
+  }
+  return overlapping;
+}
+
+std::vector<std::string> processMappings() {
   std::ifstream maps("/proc/self/maps");
   std::vector<std::string> lines;
-  for (std::string line; std::getline(maps, line);) {
-    if (!line.ends_with("[heap]")) lines.push_back(line);
-  }
+  for (std::string line; std::getline(maps, line);) lines.push_back(line);
   return lines;
 }
 
 // Large regions are cut out of a larger mapping, to put a large page's
 // boundary where it pays, after small pages or not; what is cut off must go
-// too, whatever the capacity's remainder in pages.
+// too, whatever the capacity's remainder in pages. The mapping reaches at
+// most 2 MiB past the region on either side.
 TEST(Region, ReleasedRegionsLeaveNothingMapped) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
   for (const std::size_t capacity : {std::size_t{100}, std::size_t{4096}, 4 * kMiB, 5 * kMiB + 73,
                                      64 * kMiB + 157, 64 * kMiB + 4096}) {
     for (const std::size_t expected : {std::size_t{0}, capacity}) {
       SCOPED_TRACE(std::to_string(capacity) + " bytes, " + std::to_string(expected) + " expected");
-      const auto before = mappingsBesideTheHeap();
+      const auto before = processMappings();
       auto* region = static_cast<volatile char*>(reserveRegion(capacity, expected));
       ASSERT_NE(region, nullptr);
       region[0] = 1;
       region[capacity - 1] = 1;
       releaseRegion(const_cast<char*>(region), capacity);
-      EXPECT_EQ(mappingsBesideTheHeap(), before);
+      const auto start = reinterpret_cast<std::uintptr_t>(region);
+      const std::uintptr_t from = start - 2 * kMiB, to = start + capacity + 2 * kMiB;
+      EXPECT_EQ(mappingsIn(processMappings(), from, to), mappingsIn(before, from, to));
     }
   }
 }
