@@ -2,7 +2,10 @@
 // or a sealed message arriving in pieces: never a crash, every text a part
 // of the input, a key text with no line break in it, the same key found
 // however much of the input had arrived, a sealed text framed alike however
-// it was cut, and what the tool writes read back exactly.
+// it was cut and whether its sink takes texts of digits whole, and what the
+// tool writes read back exactly.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -41,14 +44,38 @@ std::string sealedTextOf(std::string_view input) {
   return text;
 }
 
-// The framing's text of `input`, cut into pieces `step` bytes long.
-std::string framedInPieces(std::string_view input, std::size_t step) {
+// A sink that also takes a text whole when it is whole pairs of digits, as
+// the sealed text's decoder does.
+struct DigitsSink {
+  std::string& framed;
+  void operator()(std::string_view text) { framed += text; }
+  bool feedIfDigits(std::string_view text) {
+    const auto isDigit = [](unsigned char c) { return std::isxdigit(c) != 0; };
+    if (text.size() % 2 != 0 || !std::all_of(text.begin(), text.end(), isDigit)) return false;
+    framed += text;
+    return true;
+  }
+};
+
+// The framing's text of `input`, cut into pieces `step` bytes long, passed to
+// a sink that takes texts of digits whole or to one that does not.
+std::string framedInPieces(std::string_view input, std::size_t step, bool digitsWhole) {
   std::string framed;
-  const auto sink = [&framed](std::string_view text) { framed += text; };
+  const auto plain = [&framed](std::string_view text) { framed += text; };
+  DigitsSink digits{framed};
   SealedTextFraming framing;
-  for (std::size_t at = 0; at < input.size(); at += step)
-    framing.feed(input.substr(at, step), sink);
-  framing.finish(sink);
+  for (std::size_t at = 0; at < input.size(); at += step) {
+    if (digitsWhole) {
+      framing.feed(input.substr(at, step), digits);
+    } else {
+      framing.feed(input.substr(at, step), plain);
+    }
+  }
+  if (digitsWhole) {
+    framing.finish(digits);
+  } else {
+    framing.finish(plain);
+  }
   return framed;
 }
 
@@ -71,8 +98,10 @@ void checkArbitrary(std::string_view input) {
           early.length == whole.length && early.ended == whole.ended);
   }
   const std::size_t step = input.empty() ? 1 : 1 + static_cast<unsigned char>(input[0]) % 16;
-  check(framedInPieces(input, step) == sealedTextOf(input));
-  check(framedInPieces(input, input.size() + 1) == sealedTextOf(input));
+  for (const bool digitsWhole : {false, true}) {
+    check(framedInPieces(input, step, digitsWhole) == sealedTextOf(input));
+    check(framedInPieces(input, input.size() + 1, digitsWhole) == sealedTextOf(input));
+  }
 }
 
 void checkRoundTrip(std::string_view input) {
@@ -95,7 +124,9 @@ void checkRoundTrip(std::string_view input) {
     check(lines.outcome == KeyLines::Outcome::kComplete && lines.keyText == keyText && lines.ended);
   }
   if (!rest.starts_with("Ciphertext: ")) {
-    check(framedInPieces("Ciphertext: " + rest + "\r\n", 3) == sealedTextOf(rest));
+    for (const bool digitsWhole : {false, true}) {
+      check(framedInPieces("Ciphertext: " + rest + "\r\n", 3, digitsWhole) == sealedTextOf(rest));
+    }
   }
 }
 
