@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <optional>
 
 #include "system.hpp"
 
@@ -125,12 +126,28 @@ void releaseRegion(void* data, std::size_t capacity) {
   munmap(data, std::max(capacity, std::size_t{1}));
 }
 
-std::size_t inputFileBytesLeft() {
+namespace {
+
+// Standard input's offset and size, when it is a regular file with bytes
+// left past its offset.
+struct InputFile {
+  off_t offset;
+  off_t size;
+};
+
+std::optional<InputFile> inputFileWithBytesLeft() {
   struct stat status;
-  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   const off_t offset = lseek(STDIN_FILENO, 0, SEEK_CUR);
-  return offset < 0 || offset >= status.st_size ? 0
-                                                : static_cast<std::size_t>(status.st_size - offset);
+  if (offset < 0 || offset >= status.st_size) return std::nullopt;
+  return InputFile{offset, status.st_size};
+}
+
+}  // namespace
+
+std::size_t inputFileBytesLeft() {
+  const auto file = inputFileWithBytesLeft();
+  return file ? static_cast<std::size_t>(file->size - file->offset) : 0;
 }
 
 namespace {
@@ -163,13 +180,12 @@ void onBusError(int signal, siginfo_t* info, void*) {
 }  // namespace
 
 std::span<const char> mapInput() {
-  struct stat status;
-  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return {};
-  const off_t offset = lseek(STDIN_FILENO, 0, SEEK_CUR);
-  if (offset < 0 || offset >= status.st_size) return {};
+  const auto file = inputFileWithBytesLeft();
+  if (!file) return {};
+  const off_t offset = file->offset;
   const auto page = static_cast<off_t>(sysconf(_SC_PAGESIZE));
   const off_t from = offset - offset % page;
-  const auto size = static_cast<std::size_t>(status.st_size - from);
+  const auto size = static_cast<std::size_t>(file->size - from);
   void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, STDIN_FILENO, from);
   if (mapped == MAP_FAILED) return {};
   mappedInput.start = static_cast<char*>(mapped);
@@ -180,8 +196,8 @@ std::span<const char> mapInput() {
   sigemptyset(&onBus.sa_mask);
   sigaction(SIGBUS, &onBus, &mappedInput.previous);
   madvise(mapped, size, MADV_SEQUENTIAL);
-  lseek(STDIN_FILENO, status.st_size, SEEK_SET);
-  return {mappedInput.start + (offset - from), static_cast<std::size_t>(status.st_size - offset)};
+  lseek(STDIN_FILENO, file->size, SEEK_SET);
+  return {mappedInput.start + (offset - from), static_cast<std::size_t>(file->size - offset)};
 }
 
 void doneWithMappedInput(std::span<const char> done) {
