@@ -15,7 +15,7 @@ namespace {
 
 // The text of the largest sealed message encrypt writes: "Ciphertext: ", the
 // digits of a 64 MiB message sealed, and "\r\n".
-constexpr std::size_t kLargestSealed = (std::size_t{64} << 20) + engine::kSealOverhead;
+constexpr std::size_t kLargestSealed = engine::kMessageLimit + engine::kSealOverhead;
 constexpr std::size_t kSealedTextLimit = 12 + 2 * kLargestSealed + 2;
 
 // A sealed message decoded from its text into a region, where it is opened

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::size_t kMessageLimit = std::size_t{64} << 20;
-
 // The message at engine::kHeaderSize in a region with room for its sealed
 // message around it, so that it is sealed where it lies.
 struct MessageToSeal {
@@ -34,9 +32,9 @@ MessageToSeal messageOfValue(std::string_view value) {
 std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input, bool afterKey) {
   const bool typed = isTerminal(Stream::kIn);
   if (typed) writeToTerminal("Message (end with Ctrl-D): ");
-  Region region = Region::Reserve(kMessageLimit + 1 + engine::kSealOverhead, input.knownSizeLeft());
-  const std::span<std::uint8_t> message(region.data() + engine::kHeaderSize, kMessageLimit + 1);
-  auto size = input.readInto(message, kMessageLimit, "the message is larger than 64 MiB");
+  Region region = Region::Reserve(engine::kMessageLimit + 1 + engine::kSealOverhead, input.knownSizeLeft());
+  const std::span<std::uint8_t> message(region.data() + engine::kHeaderSize, engine::kMessageLimit + 1);
+  auto size = input.readInto(message, engine::kMessageLimit, "the message is larger than 64 MiB");
   region.used(size ? engine::kHeaderSize + *size : region.capacity());
   if (typed && (!size || *size == 0 || message[*size - 1] != '\n')) writeToTerminal("\n");
   if (!size) return std::unexpected(size.error());

@@ -17,6 +17,8 @@
 // linker's version script keeps it to the qv_ names.
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
 
+static_assert(QV_MESSAGE_LIMIT == engine::kMessageLimit);
+
 namespace {
 
 using engine::ErrorCode;

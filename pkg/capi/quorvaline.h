@@ -33,6 +33,10 @@ extern "C" {
 
 #define QV_KEY_BYTES 32
 #define QV_SEAL_OVERHEAD 72
+/* The largest message the quorvaline program seals and opens, 64 MiB.
+ * qv_seal and qv_open take any size; a caller whose messages the
+ * program must open refuses a larger one. */
+#define QV_MESSAGE_LIMIT ((size_t)64 << 20)
 
 enum qv_status {
   QV_OK = 0,

@@ -50,6 +50,9 @@ inline constexpr std::size_t kNonceSize = 24;
 inline constexpr std::size_t kTagSize = 16;
 inline constexpr std::size_t kHeaderSize = kKeySize + kNonceSize;
 inline constexpr std::size_t kSealOverhead = kHeaderSize + kTagSize;
+// The largest message the program seals and opens (64 MiB); every surface
+// that seals refuses a larger one, so that what it seals the program opens.
+inline constexpr std::size_t kMessageLimit = std::size_t{64} << 20;
 inline constexpr std::string_view kKeyDerivationLabel = "quorvaline-v1";
 
 using KeyBytes = std::array<std::uint8_t, kKeySize>;
