@@ -26,15 +26,16 @@ export async function serve(folder) {
 
 /**
  * Headless Chromium, QUORVALINE_CHROMIUM or chromium on the PATH, with none
- * of its own traffic, and without its sandbox only as root, where it cannot
- * have one. puppeteer gives it a fresh profile and removes it on close.
+ * of its own traffic and `args` besides, and without its sandbox only as
+ * root, where it cannot have one. puppeteer gives it a fresh profile and
+ * removes it on close.
  */
-export function launchChromium() {
+export function launchChromium(args = []) {
   const executablePath = process.env.QUORVALINE_CHROMIUM ??
     execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
   return puppeteer.launch({
     executablePath, headless: true,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+      '--disable-component-update', '--disable-sync', ...args, ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
   });
 }

@@ -1,52 +1,114 @@
-// The page from its release zip, served on 127.0.0.1, in headless Chromium:
-// a key pair made in the page seals to the program's key and the program
-// opens it; what the program seals opens in the page, escaped as the program
-// escapes it at a terminal; a wrong key, a tampered text and a bad key text
-// show their errors; the page asks for nothing but its own files, may
-// connect nowhere and keeps nothing. A screenshot of each state goes to the
-// test's output folder.
+// The page as its release file, opened from a file in headless Chromium with
+// every request that is not for a file refused: a key pair made in the page
+// seals to the program's key and the program opens it; what the program
+// seals opens in the page, escaped as the program escapes it at a terminal;
+// key files are saved as keygen writes them and loaded back in the encodings
+// Windows editors write; a key is never replaced and the page never left
+// with an unsaved key without asking; an edit takes away a result that no
+// longer matches; every wrong input says what is wrong; axe-core finds no
+// violation in any state in either colour scheme; and the page loads nothing,
+// logs no error, may connect nowhere and keeps nothing. With
+// QUORVALINE_SCREENSHOTS set to a folder, a screenshot of each state in each
+// scheme goes there.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
-import { launchChromium, serve } from './browser.js';
-import { outputDir, programKeyPair, programOpen, programSeal, root } from './support.js';
+import { launchChromium } from './browser.js';
+import { programKeyPair, programOpen, programSeal, root } from './support.js';
 
-const zip = path.resolve(process.env.QUORVALINE_PAGE_ZIP ?? path.join(root, 'build-wasm', 'quorvaline-page-1.1.0.zip'));
-let folder, server, origin, browser, page;
+const release = path.resolve(process.env.QUORVALINE_PAGE ?? path.join(root, 'build-wasm', 'quorvaline-page-1.1.0.html'));
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const screenshots = process.env.QUORVALINE_SCREENSHOTS && path.resolve(process.env.QUORVALINE_SCREENSHOTS);
+let folder, url, browser, page;
 const requests = [];
-const screenshots = outputDir('page');
+const errors = [];
+const dialogs = [];  // each dialog's type and message; answered by dialogAnswer
+let dialogAnswer = true;
+
+// A page with the network off: whatever is not a file, or data the page
+// holds, is refused and recorded.
+async function openPage() {
+  const opened = await browser.newPage();
+  await opened.setRequestInterception(true);
+  opened.on('request', (request) => {
+    requests.push(request.url());
+    if (/^(file|data|blob):/.test(request.url())) request.continue();
+    else request.abort('internetdisconnected');
+  });
+  opened.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  opened.on('pageerror', (error) => errors.push(error.message));
+  opened.on('dialog', async (dialog) => {
+    dialogs.push([dialog.type(), dialog.message()]);
+    await (dialogAnswer ? dialog.accept() : dialog.dismiss());
+  });
+  await opened.goto(url);
+  await opened.waitForSelector('html[data-ready]');
+  return opened;
+}
 
 before(async () => {
+  // A folder as an unpacked download or a USB stick may name it.
   folder = mkdtempSync(path.join(tmpdir(), 'quorvaline-page-'));
-  execFileSync('/usr/bin/python3', ['-m', 'zipfile', '-e', zip, folder]);
-  ({ server, origin } = await serve(folder));
-  browser = await launchChromium();
-  await browser.defaultBrowserContext().overridePermissions(origin, ['clipboard-read', 'clipboard-write']);
-  page = await browser.newPage();
-  page.on('request', (request) => requests.push(request.url()));
-  await page.goto(`${origin}/`);
-  await page.waitForSelector('html[data-ready]');
+  mkdirSync(path.join(folder, 'Key files & pages é'));
+  const file = path.join(folder, 'Key files & pages é', 'quorvaline page.html');
+  copyFileSync(release, file);
+  url = pathToFileURL(file).href;
+  browser = await launchChromium(['--host-resolver-rules=MAP * ~NOTFOUND']);
+  page = await openPage();
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await page.evaluate(axeSource);
 });
 
 after(async () => {
   await browser?.close();
-  server?.close();
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
-const shoot = (name) => page.screenshot({ path: path.join(screenshots, `${name}.png`), fullPage: true });
+// axe-core's violations in the page as it is, in both colour schemes, with
+// a screenshot of each when asked for.
+let shot = 0;
+async function checkState(name) {
+  shot += 1;
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    const violations = await page.evaluate(async () => (await window.axe.run(document)).violations
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    assert.deepEqual(violations, [], `${name}, ${scheme}`);
+    if (screenshots) {
+      mkdirSync(screenshots, { recursive: true });
+      await page.screenshot({ path: path.join(screenshots, `${String(shot).padStart(2, '0')}-${name}-${scheme}.png`),
+        fullPage: true });
+    }
+  }
+  await page.emulateMediaFeatures([]);
+}
+
 const value = (id) => page.$eval(`#${id}`, (field) => field.value);
-const text = (id) => page.$eval(`#${id}`, (field) => (field.hidden ? null : field.textContent));
+const shown = (id) => page.$eval(`#${id}`, (element) => (element.hidden ? null : element.textContent));
 async function fill(fields) {
   for (const [id, content] of Object.entries(fields)) {
     await page.$eval(`#${id}`, (field, given) => {
       field.value = given;
-      field.dispatchEvent(new Event('input'));
+      field.dispatchEvent(new Event('input', { bubbles: true }));
     }, content);
   }
+}
+// The files the page has downloaded into `folder`, waited for.
+async function downloaded(name) {
+  const file = path.join(folder, name);
+  for (let tries = 0; tries < 100 && !existsSync(file); tries++) await new Promise((r) => setTimeout(r, 50));
+  return readFileSync(file);
+}
+async function loadKeyFile(file) {
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#key-load')]);
+  await chooser.accept([file]);
+  await page.waitForFunction(() => !document.getElementById('key-error').hidden ||
+    document.getElementById('key-status').textContent !== '');
 }
 
 const bob = programKeyPair();
@@ -56,17 +118,16 @@ const authentication = () => {
   return stderr.slice(stderr.indexOf(': ') + 2).trimEnd();
 };
 
-test('the page loads only its own files and is ready', async () => {
-  const files = execFileSync('/usr/bin/python3', ['-m', 'zipfile', '-l', zip], { encoding: 'utf8' })
-    .split('\n').slice(1).map((line) => line.split(' ')[0]);
-  for (const url of requests) {
-    assert.ok(url.startsWith(`${origin}/`), url);
-    const name = new URL(url).pathname.slice(1) || 'index.html';
-    assert.ok(files.includes(name), `${url} is not one of the page's files`);
-  }
+test('opened from a file with the network off, the page loads nothing else and logs no error', async () => {
+  assert.ok(requests.length > 0);
+  for (const request of requests) assert.ok(request === url || request.startsWith('data:'), request);
+  assert.deepEqual(errors, []);
   assert.equal(await page.$eval('#version', (v) => v.textContent), '1.1.0');
-  await shoot('1-ready');
-  requests.length = 0;
+  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
+  assert.match(policy, /script-src 'sha256-[A-Za-z0-9+/]{43}=' 'wasm-unsafe-eval';/);
+  assert.doesNotMatch(policy, /'self'|'unsafe-inline'|'unsafe-eval'/);
+  assert.match(policy, /connect-src 'none'/);
+  await checkState('empty');
 });
 
 test('a key pair made in the page seals to the program\'s key, and the program opens it', async () => {
@@ -74,51 +135,178 @@ test('a key pair made in the page seals to the program\'s key, and the program o
   mine = { privateKey: await value('private-key'), publicKey: await value('public-key') };
   assert.match(mine.privateKey, /^[0-9a-f]{64}$/);
   assert.match(mine.publicKey, /^[0-9a-f]{64}$/);
-  await shoot('2-key-pair');
+  assert.match(await shown('key-status'), /^Made a new key pair/);
+  const concealment = () => page.$eval('#private-key', (key) => getComputedStyle(key).webkitTextSecurity);
+  assert.equal(await concealment(), 'disc');
+  await checkState('key-made');
+  await page.click('#private-key-shown');
+  assert.equal(await concealment(), 'none');
+  await checkState('key-shown');
+  await page.click('#private-key-shown');
+
   const message = 'from the page: Grüße 👋\nsecond line';
   await fill({ 'seal-public': `${bob.publicKey}\n`, 'seal-message': message });
-  await page.click('#seal-run');
+  await page.focus('#seal-public');
+  await page.keyboard.press('Enter');
   const line = await value('seal-output');
-  await shoot('3-sealed');
+  assert.match(await shown('seal-status'), /^Sealed\./);
   const opened = programOpen(bob.file, mine.publicKey, `${line}\n`);
   assert.equal(opened.stdout.toString(), `Plaintext: ${message}\n`, opened.stderr);
   await page.click('button[data-copy="seal-output"]');
-  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), line);
+  assert.equal(await shown('seal-status'), 'Copied the sealed message.');
+  await checkState('sealed');
 });
 
 test('what the program seals opens in the page, its controls escaped as at a terminal', async () => {
   const sealed = programSeal(bob.file, mine.publicKey, 'see you at noon\x1b[31m \u202eok');
-  await fill({ 'private-key': `Generated KeyPair:\nPrivate Key: ${mine.privateKey}\nPublic Key:  ${mine.publicKey}\n`,
-    'open-public': bob.publicKey, 'open-sealed': sealed.stdout.toString() });
-  assert.equal(await value('public-key'), mine.publicKey);
-  await page.click('#open-run');
+  await fill({ 'open-public': bob.publicKey, 'open-sealed': sealed.stdout.toString() });
+  await page.focus('#open-sealed');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Control');
   assert.equal(await value('open-output'), 'see you at noon\\x1b[31m \\xe2\\x80\\xaeok');
-  assert.notEqual(await text('open-note'), null);
-  assert.equal(await text('open-error'), null);
-  await shoot('4-opened');
+  assert.notEqual(await shown('open-note'), null);
+  assert.equal(await shown('open-error'), null);
+  assert.match(await shown('open-status'), /^Opened:/);
+  await checkState('opened');
 });
 
-test('a wrong key, a tampered message and a bad key text show their errors', async () => {
-  const line = programSeal(bob.file, mine.publicKey, 'for the page').stdout.toString().trim();
-  const tampered = `${line.slice(0, -1)}${line.endsWith('0') ? '1' : '0'}`;
-  const cases = [
-    ['open', { 'open-public': mine.publicKey, 'open-sealed': line }, `Not opened: ${authentication()}.`, '5-wrong-key'],
-    ['open', { 'open-public': bob.publicKey, 'open-sealed': tampered }, `Not opened: ${authentication()}.`, '6-tampered'],
-    ['seal', { 'seal-public': bob.publicKey.slice(2) }, 'Not sealed. The recipient\'s public key: a key or a nonce of the wrong size.', '7-bad-key'],
-    ['seal', { 'private-key': `${mine.privateKey}x`, 'seal-public': bob.publicKey }, 'Not sealed. Your private key: invalid hexadecimal text.', '8-bad-private-key'],
-  ];
-  for (const [section, fields, error, name] of cases) {
-    await fill(fields);
-    await page.click(`#${section}-run`);
-    assert.equal(await text(`${section}-error`), error, name);
-    assert.equal(await text(`${section}-result`), null, name);
-    await shoot(name);
+test('an edit takes away each result that no longer matches what made it', async () => {
+  const sealed = programSeal(bob.file, mine.publicKey, 'hello').stdout.toString();
+  const results = async () => [await value('seal-output') !== '', await value('open-output') !== ''];
+  for (const [id, after] of [['seal-message', [false, true]], ['seal-public', [false, true]],
+    ['open-sealed', [true, false]], ['open-public', [true, false]], ['private-key', [false, false]]]) {
+    await fill({ 'private-key': mine.privateKey, 'seal-public': bob.publicKey, 'seal-message': 'hi',
+      'open-public': bob.publicKey, 'open-sealed': sealed });
+    await page.click('#seal-run');
+    await page.click('#open-run');
+    assert.deepEqual(await results(), [true, true], id);
+    await page.$eval(`#${id}`, (field) => {
+      field.value += ' ';
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    assert.deepEqual(await results(), after, id);
+    const cleared = after.indexOf(false) === 0 ? 'seal' : 'open';
+    assert.equal(await shown(`${cleared}-result`), null, id);
+    assert.match(await shown(`${cleared}-status`), /was cleared/, id);
+  }
+  await checkState('cleared');
+});
+
+test('a key pair saved as a key file is keygen\'s, and key files load back as Windows editors write them', async () => {
+  await fill({ 'private-key': mine.privateKey });
+  await page.click('#key-save');
+  const saved = await downloaded('quorvaline.key');
+  assert.equal(saved.toString(), `Generated KeyPair:\nPrivate Key: ${mine.privateKey}\nPublic Key:  ${mine.publicKey}\n`);
+  const sealed = programSeal(saved, bob.publicKey, 'from the saved file');
+  assert.equal(programOpen(bob.file, mine.publicKey, sealed.stdout).stdout.toString(), 'Plaintext: from the saved file\n');
+
+  const other = programKeyPair();
+  const text = other.file.toString().replace(/\n/g, '\r\n');
+  const utf16 = (littleEndian) => {
+    const units = Buffer.from(`\ufeff${text}`, 'utf16le');
+    return littleEndian ? units : units.swap16();
+  };
+  const files = [['utf-8.key', other.file], ['bom.key', Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(text)])],
+    ['utf-16le.key', utf16(true)], ['utf-16be.key', utf16(false)], ['line.txt', Buffer.from(`${mine.privateKey}\r\n`)]];
+  for (const [name, bytes] of files) {
+    const expected = name === 'line.txt' ? mine.publicKey : other.publicKey;
+    writeFileSync(path.join(folder, name), bytes);
+    dialogs.length = 0;
+    await loadKeyFile(path.join(folder, name));
+    assert.equal(await shown('key-error'), null, name);
+    assert.equal(await value('public-key'), expected, name);
+    assert.equal(await shown('key-status'), `Loaded the key pair from ${name}.`, name);
+    assert.deepEqual(dialogs.map(([type]) => type), ['confirm'], name);
+  }
+  await checkState('key-loaded');
+  for (const [name, bytes, error] of [
+    ['notes.txt', Buffer.from('shopping list\n'), 'Not loaded: notes.txt holds no private key: invalid hex character at position 1.'],
+    ['photo.key', Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0x80]), 'Not loaded: photo.key is not a text file.'],
+  ]) {
+    writeFileSync(path.join(folder, name), bytes);
+    await loadKeyFile(path.join(folder, name));
+    assert.equal(await shown('key-error'), error);
+    assert.equal(await value('public-key'), mine.publicKey, name);
+  }
+  await checkState('key-file-refused');
+});
+
+test('a key in the field is never replaced without asking', async () => {
+  await fill({ 'private-key': mine.privateKey });
+  dialogAnswer = false;
+  dialogs.length = 0;
+  await page.click('#keygen-run');
+  assert.deepEqual(dialogs.map(([type]) => type), ['confirm']);
+  assert.equal(await value('private-key'), mine.privateKey);
+  dialogAnswer = true;
+  await page.click('#keygen-run');
+  assert.notEqual(await value('private-key'), mine.privateKey);
+  await fill({ 'private-key': '' });
+  dialogs.length = 0;
+  await page.click('#keygen-run');
+  assert.deepEqual(dialogs, []);
+});
+
+test('leaving with a new key neither saved nor copied asks first', async () => {
+  for (const [keep, asked] of [[null, ['beforeunload']], ['#key-save', []],
+    ['button[data-copy="private-key"]', []]]) {
+    const other = await openPage();
+    await other.click('#keygen-run');
+    if (keep) {
+      await other.click(keep);
+      await other.waitForFunction(() => document.getElementById('key-status').textContent.match(/^(Saved|Copied)/));
+    }
+    dialogs.length = 0;
+    const closed = new Promise((resolve) => other.once('close', resolve));
+    await other.close({ runBeforeUnload: true });
+    await closed;
+    assert.deepEqual(dialogs.map(([type]) => type), asked, keep ?? 'unsaved');
   }
 });
 
-test('nothing typed left the page or stayed in it, and the page may connect nowhere', async () => {
-  assert.deepEqual(requests, []);
-  assert.deepEqual(await page.evaluate(async () => [localStorage.length, sessionStorage.length, document.cookie,
-    (await indexedDB.databases()).length]), [0, 0, '', 0]);
-  assert.equal(await page.evaluate(() => fetch('/index.html').then(() => 'sent', () => 'refused')), 'refused');
+test('every wrong input says what is wrong, with the program\'s hint', async () => {
+  const line = programSeal(bob.file, mine.publicKey, 'for the page').stdout.toString().trim();
+  const tampered = `${line.slice(0, -1)}${line.endsWith('0') ? '1' : '0'}`;
+  const good = { 'private-key': mine.privateKey, 'seal-public': bob.publicKey, 'seal-message': 'hi',
+    'open-public': bob.publicKey, 'open-sealed': line };
+  const keygenLines = `Generated KeyPair:\nPrivate Key: ${mine.privateKey}\nPublic Key:  ${mine.publicKey}`;
+  const cases = [
+    ['seal-no-private-key', 'seal', { 'private-key': '' }, 'private-key', 'Not sealed. Your private key: give your private key first: make a new key pair, load your key file or paste your key.'],
+    ['seal-no-public-key', 'seal', { 'seal-public': '' }, 'seal-public', 'Not sealed. The recipient\'s public key: give the recipient\'s public key: the 64 digits after "Public Key:  " in what keygen wrote for them.'],
+    ['seal-no-message', 'seal', { 'seal-message': '' }, 'seal-message', 'Not sealed. The message: write the message to seal first.'],
+    ['seal-public-key-line', 'seal', { 'seal-public': `Public Key:  ${bob.publicKey}` }, 'seal-public', 'Not sealed. The recipient\'s public key: that is keygen\'s whole line: give only the 64 digits after "Public Key:  ".'],
+    ['seal-keygen-lines-as-public-key', 'seal', { 'seal-public': keygenLines }, 'seal-public', 'Not sealed. The recipient\'s public key: that holds a private key, which its owner keeps to themselves: give the recipient\'s public key instead.'],
+    ['seal-bad-character', 'seal', { 'seal-public': `${bob.publicKey.slice(0, 9)}g${bob.publicKey.slice(10)}` }, 'seal-public', 'Not sealed. The recipient\'s public key: invalid hex character \'g\' at position 10.'],
+    ['seal-short-public-key', 'seal', { 'seal-public': bob.publicKey.slice(2) }, 'seal-public', 'Not sealed. The recipient\'s public key: must be 64 hexadecimal digits (32 bytes), not 62.'],
+    ['seal-bad-private-key', 'seal', { 'private-key': `${mine.privateKey.slice(0, 20)}x${mine.privateKey.slice(21)}` }, 'private-key', 'Not sealed. Your private key: invalid hex character at position 21.'],
+    ['seal-private-key-line', 'seal', { 'private-key': `Private Key: ${mine.privateKey}` }, 'private-key', 'Not sealed. Your private key: that is keygen\'s whole line: give only the 64 digits after "Private Key: ", or all three lines it wrote.'],
+    ['open-no-sealed-message', 'open', { 'open-sealed': '' }, 'open-sealed', 'Not opened. The sealed message: paste the sealed message first: the line encrypt wrote, or its digits.'],
+    ['open-line-break', 'open', { 'open-sealed': `${line.slice(0, 20)}\n${line.slice(20)}` }, 'open-sealed', 'Not opened. The sealed message: invalid hex character \'\\n\' at position 9 after "Ciphertext: ".'],
+    ['open-odd-digits', 'open', { 'open-sealed': line.slice(0, -1) }, 'open-sealed', `Not opened. The sealed message: odd number of hex digits (${line.length - 13}).`],
+    ['open-wrong-key', 'open', { 'open-public': mine.publicKey }, null, `Not opened: ${authentication()}.`],
+    ['open-tampered', 'open', { 'open-sealed': tampered }, null, `Not opened: ${authentication()}.`],
+  ];
+  for (const [name, section, fields, invalid, error] of cases) {
+    await fill({ ...good, ...fields });
+    await page.click(`#${section}-run`);
+    assert.equal(await shown(`${section}-error`), error, name);
+    assert.equal(await shown(`${section}-result`), null, name);
+    assert.deepEqual(await page.$$eval('[aria-invalid="true"]', (all) => all.map((f) => f.id)), invalid ? [invalid] : [], name);
+    await checkState(`error-${name}`);
+  }
+  await fill(good);
+  await page.click('#open-run');
+  assert.deepEqual(await page.$$eval('[aria-invalid="true"]', (all) => all.length), 0);
+});
+
+test('nothing typed left the page or stayed in it, it logged no error, and it may connect nowhere', async () => {
+  for (const request of requests) assert.ok(/^(file|data|blob):/.test(request), request);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(await page.evaluate(() => [localStorage.length, sessionStorage.length, document.cookie]), [0, 0, '']);
+  // Refused by the policy itself, before any request is made.
+  assert.equal(await page.evaluate(() => new Promise((resolve) => {
+    document.addEventListener('securitypolicyviolation', (event) => resolve(event.effectiveDirective), { once: true });
+    fetch('http://127.0.0.1:9/').catch(() => {});
+  })), 'connect-src');
 });

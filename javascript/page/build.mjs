@@ -1,0 +1,32 @@
+// Builds the page as one file: index.html with page.css in its <style> and
+// page.js, bundled with the package and its module by esbuild, in a classic
+// <script>, the hash of each in the Content-Security-Policy. One file with
+// nothing to load beside it works opened from a folder as from a server: a
+// browser loads no module and no script file into a page opened from a file.
+//   node build.mjs OUTPUT.html
+import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+
+const here = (name) => fileURLToPath(new URL(name, import.meta.url));
+const [output] = process.argv.slice(2);
+if (!output) throw new Error('usage: node build.mjs OUTPUT.html');
+
+const style = readFileSync(here('page.css'), 'utf8');
+const script = execFileSync('esbuild', [here('page.js'), '--bundle', '--format=iife', '--charset=utf8',
+  '--legal-comments=none', '--log-level=warning'], { encoding: 'utf8', maxBuffer: 1 << 26 });
+for (const [text, end] of [[style, '</style'], [script, '</script'], [script, '<!--']]) {
+  if (text.toLowerCase().includes(end)) throw new Error(`the page's inline text holds ${end}`);
+}
+const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+
+let page = readFileSync(here('index.html'), 'utf8');
+for (const [name, text] of Object.entries({
+  'style-hash': hash(style), 'script-hash': hash(script), style, script,
+})) {
+  const parts = page.split(`{{${name}}}`);
+  if (parts.length !== 2) throw new Error(`index.html must hold {{${name}}} once`);
+  page = parts.join(text);
+}
+writeFileSync(output, page);

@@ -1,0 +1,135 @@
+// The texts the page reads and shows, with no page around them: a key file's
+// bytes as text, what is wrong with a key or a sealed message as typed, in
+// the words and with the hints the program gives, and a plaintext shown as
+// the program shows it at a terminal.
+
+const KEY_DIGITS = 64;
+const keygenHeader = 'Generated KeyPair:';
+const privateKeyLine = 'Private Key: ';
+const publicKeyLine = 'Public Key:  ';
+const sealedLine = 'Ciphertext: ';
+const isHexDigit = (c) => /^[0-9a-fA-F]$/.test(c);
+
+// A key file's text: UTF-8, with or without a byte order mark, or UTF-16
+// with one, as PowerShell and Notepad may write it; null when it is none.
+export function keyFileText(bytes) {
+  const encoding = bytes[0] === 0xff && bytes[1] === 0xfe ? 'utf-16le'
+    : bytes[0] === 0xfe && bytes[1] === 0xff ? 'utf-16be' : 'utf-8';
+  try {
+    return new TextDecoder(encoding, { fatal: true }).decode(bytes);  // the mark taken off
+  } catch {
+    return null;
+  }
+}
+
+// A character as a person can read it on one line: 'g', '\n', '\x1b', U+00E9.
+function quoted(c) {
+  const named = { '\n': '\\n', '\r': '\\r', '\t': '\\t', '\'': '\\\'', '\\': '\\\\' }[c];
+  const code = c.codePointAt(0);
+  if (named) return `'${named}'`;
+  if (code >= 0x20 && code < 0x7f) return `'${c}'`;
+  if (code < 0x80) return `'\\x${code.toString(16).padStart(2, '0')}'`;
+  return `U+${code.toString(16).toUpperCase().padStart(4, '0')}`;
+}
+
+// What is wrong with `digits` as hexadecimal text of `length` digits (any
+// even number when none), or null. A secret's character is never shown.
+function digitsProblem(digits, { length, secret = false, where = '' }) {
+  const characters = [...digits];
+  const bad = characters.findIndex((c) => !isHexDigit(c));
+  if (bad >= 0) {
+    return `invalid hex character${secret ? '' : ` ${quoted(characters[bad])}`} at position ${bad + 1}${where}`;
+  }
+  if (length !== undefined && characters.length !== length) {
+    return `must be ${length} hexadecimal digits (${length / 2} bytes), not ${characters.length}`;
+  }
+  if (characters.length % 2 !== 0) return `odd number of hex digits (${characters.length})`;
+  return null;
+}
+
+// The lines of `text`, each without its line ending and the blanks an editor
+// leaves at its end.
+const linesOf = (text) => text.split('\n').map((line) => line.replace(/\r$/, '').replace(/[ \t]+$/, ''));
+
+/** What is wrong with a private key as given (trimmed), or null. */
+export function privateKeyProblem(text) {
+  if (text === '') return 'give your private key first: make a new key pair, load your key file or paste your key';
+  const lines = linesOf(text);
+  const block = lines[0] === keygenHeader;
+  if (block && (lines.length < 3 || !lines[1].startsWith(privateKeyLine.trimEnd()) ||
+      !lines[2].startsWith(publicKeyLine.trimEnd()))) {
+    return 'keygen\'s lines are cut short: it writes three, "Generated KeyPair:", "Private Key: " and "Public Key:  "';
+  }
+  const key = block ? lines[1].slice(privateKeyLine.length) : lines[0];
+  if (lines.slice(block ? 3 : 1).some((line) => line !== '')) {
+    return 'there is more here than a key: give its 64 digits, or the three lines keygen wrote';
+  }
+  if (!block && key.startsWith(privateKeyLine.trimEnd())) {
+    return 'that is keygen\'s whole line: give only the 64 digits after "Private Key: ", or all three lines it wrote';
+  }
+  if (!block && key.startsWith(publicKeyLine.trimEnd())) {
+    return 'that is a public key, keygen\'s last line: give the private key, the 64 digits after "Private Key: "';
+  }
+  return digitsProblem(key, { length: KEY_DIGITS, secret: true, where: block ? ' of the "Private Key: " line' : '' });
+}
+
+/** What is wrong with the public key of `whose` as given (trimmed), or null. */
+export function publicKeyProblem(text, whose) {
+  if (text === '') return `give the ${whose}'s public key: the 64 digits after "Public Key:  " in what keygen wrote for them`;
+  if (text.startsWith(keygenHeader) || text.startsWith(privateKeyLine.trimEnd())) {
+    return `that holds a private key, which its owner keeps to themselves: give the ${whose}'s public key instead`;
+  }
+  if (text.startsWith(publicKeyLine.trimEnd())) {
+    return 'that is keygen\'s whole line: give only the 64 digits after "Public Key:  "';
+  }
+  return digitsProblem(text, { length: KEY_DIGITS });
+}
+
+/** What is wrong with a sealed message as given (trimmed), or null. */
+export function sealedProblem(text) {
+  if (text === '') return 'paste the sealed message first: the line encrypt wrote, or its digits';
+  if (text.startsWith('Plaintext:')) return 'that is what decrypt writes, a message already opened';
+  const line = text.startsWith(sealedLine);
+  return digitsProblem(line ? text.slice(sealedLine.length) : text,
+    { where: line ? ' after "Ciphertext: "' : '' });
+}
+
+// Characters the program escapes at a terminal too: controls but tab and
+// newline, DEL, C1 controls and the marks that change the direction of text.
+const hidden = (c) => (c < 0x20 && c !== 0x09 && c !== 0x0a) || (c >= 0x7f && c <= 0x9f) || c === 0x61c ||
+  c === 0x200e || c === 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+
+// The length of the valid UTF-8 sequence at `at` and its code point, or
+// none when the bytes there are not one.
+function codePointAt(bytes, at) {
+  const first = bytes[at];
+  if (first < 0x80) return [1, first];
+  const [length, min] = first >= 0xf0 ? [4, 0x10000] : first >= 0xe0 ? [3, 0x800] : [2, 0x80];
+  if (first < 0xc2 || first > 0xf4 || at + length > bytes.length) return [0];
+  let c = first & (0x7f >> length);
+  for (let i = 1; i < length; i++) {
+    if ((bytes[at + i] & 0xc0) !== 0x80) return [0];
+    c = (c << 6) | (bytes[at + i] & 0x3f);
+  }
+  return c < min || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff) ? [0] : [length, c];
+}
+
+// The plaintext as text, each byte the program would escape at a terminal
+// shown as \xHH, as it does; and whether there was any.
+export function shown(bytes) {
+  let text = '';
+  let escaped = false;
+  const escape = (from, to) => {
+    for (let i = from; i < to; i++) text += `\\x${bytes[i].toString(16).padStart(2, '0')}`;
+    escaped = true;
+  };
+  for (let at = 0; at < bytes.length;) {
+    const [length, c] = codePointAt(bytes, at);
+    const lone = c === 0x0d && bytes[at + 1] !== 0x0a;
+    if (length === 0) escape(at, at + 1);
+    else if ((c !== 0x0d && hidden(c)) || lone) escape(at, at + length);
+    else text += String.fromCodePoint(c);
+    at += Math.max(length, 1);
+  }
+  return { text, escaped };
+}
