@@ -3,6 +3,8 @@
 // <script>, the hash of each in the Content-Security-Policy. One file with
 // nothing to load beside it works opened from a folder as from a server: a
 // browser loads no module and no script file into a page opened from a file.
+// esbuild runs in the package's folder, which its comments name files from,
+// so that the page is the same bytes wherever it is built from.
 //   node build.mjs OUTPUT.html
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -15,7 +17,7 @@ if (!output) throw new Error('usage: node build.mjs OUTPUT.html');
 
 const style = readFileSync(here('page.css'), 'utf8');
 const script = execFileSync('esbuild', [here('page.js'), '--bundle', '--format=iife', '--charset=utf8',
-  '--legal-comments=none', '--log-level=warning'], { encoding: 'utf8', maxBuffer: 1 << 26 });
+  '--legal-comments=none', '--log-level=warning'], { cwd: here('..'), encoding: 'utf8', maxBuffer: 1 << 26 });
 for (const [text, end] of [[style, '</style'], [script, '</script'], [script, '<!--']]) {
   if (text.toLowerCase().includes(end)) throw new Error(`the page's inline text holds ${end}`);
 }
