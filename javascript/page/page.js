@@ -234,17 +234,34 @@ const copied = {
   'seal-output': ['seal', 'Copied the sealed message.'],
   'open-output': ['open', 'Copied the opened message.'],
 };
+// Copies `text`: through the clipboard API, or where that is refused (as to
+// a page opened from a file) through the copy command, given the text itself
+// so that a concealed key is copied as it is, not as the dots shown.
+async function copy(text) {
+  try {
+    await navigator.clipboard.writeText(text);
+    return true;
+  } catch {
+    const put = (event) => {
+      event.clipboardData.setData('text/plain', text);
+      event.preventDefault();
+    };
+    document.addEventListener('copy', put);
+    try {
+      return document.execCommand('copy');
+    } finally {
+      document.removeEventListener('copy', put);
+    }
+  }
+}
 for (const button of document.querySelectorAll('button.copy')) {
   button.addEventListener('click', async () => {
-    const source = byId(button.dataset.copy);
-    try {
-      await navigator.clipboard.writeText(source.value);
-    } catch {
-      source.select();  // where the clipboard is not allowed
-      document.execCommand('copy');
+    const [name, words] = copied[button.dataset.copy];
+    if (!await copy(byId(button.dataset.copy).value)) {
+      byId(`${name}-status`).textContent = 'This browser did not let the page copy: select the text and copy it yourself.';
+      return;
     }
     if (button.dataset.copy === 'private-key') keyKept();
-    const [name, words] = copied[button.dataset.copy];
     byId(`${name}-status`).textContent = words;
   });
 }

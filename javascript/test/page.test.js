@@ -46,7 +46,9 @@ async function openPage() {
     await (dialogAnswer ? dialog.accept() : dialog.dismiss());
   });
   await opened.goto(url);
-  await opened.waitForSelector('html[data-ready]');
+  await opened.waitForSelector('html[data-ready]', { timeout: 10000 }).catch((failure) => {
+    throw new Error(`the page did not start: ${errors.join('; ') || failure.message}`);
+  });
   return opened;
 }
 
@@ -58,6 +60,7 @@ before(async () => {
   copyFileSync(release, file);
   url = pathToFileURL(file).href;
   browser = await launchChromium(['--host-resolver-rules=MAP * ~NOTFOUND']);
+  await browser.defaultBrowserContext().overridePermissions('file://', ['clipboard-read', 'clipboard-write']);
   page = await openPage();
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
@@ -152,8 +155,12 @@ test('a key pair made in the page seals to the program\'s key, and the program o
   assert.match(await shown('seal-status'), /^Sealed\./);
   const opened = programOpen(bob.file, mine.publicKey, `${line}\n`);
   assert.equal(opened.stdout.toString(), `Plaintext: ${message}\n`, opened.stderr);
-  await page.click('button[data-copy="seal-output"]');
-  assert.equal(await shown('seal-status'), 'Copied the sealed message.');
+  for (const [id, section, words] of [['private-key', 'key', 'your private key. Keep it to yourself'],
+    ['public-key', 'key', 'your public key'], ['seal-output', 'seal', 'the sealed message']]) {
+    await page.click(`button[data-copy="${id}"]`);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), await value(id), id);
+    assert.equal(await shown(`${section}-status`), `Copied ${words}.`, id);
+  }
   await checkState('sealed');
 });
 
@@ -168,6 +175,8 @@ test('what the program seals opens in the page, its controls escaped as at a ter
   assert.notEqual(await shown('open-note'), null);
   assert.equal(await shown('open-error'), null);
   assert.match(await shown('open-status'), /^Opened:/);
+  await page.click('button[data-copy="open-output"]');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), await value('open-output'));
   await checkState('opened');
 });
 
