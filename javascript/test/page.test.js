@@ -16,10 +16,12 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { after, before, test } from 'node:test';
+import { after, before, test as nodeTest } from 'node:test';
 import { launchChromium } from './browser.js';
 import { programKeyPair, programOpen, programSeal, root } from './support.js';
 
+// Each test is bounded: a page that stops answering fails it, not the run.
+const test = (name, run) => nodeTest(name, { timeout: 60_000 }, run);
 const release = path.resolve(process.env.QUORVALINE_PAGE ?? path.join(root, 'build-wasm', 'quorvaline-page-1.1.0.html'));
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const screenshots = process.env.QUORVALINE_SCREENSHOTS && path.resolve(process.env.QUORVALINE_SCREENSHOTS);
@@ -72,11 +74,25 @@ after(async () => {
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
-// axe-core's violations in the page as it is, in both colour schemes, with
-// a screenshot of each when asked for.
+// The names of the buttons shown, as the browser gives them to a screen reader.
+async function buttonNames() {
+  const names = [];
+  const walk = (node) => {
+    if (node.role === 'button') names.push(node.name);
+    for (const child of node.children ?? []) walk(child);
+  };
+  walk(await page.accessibility.snapshot());
+  return names;
+}
+
+// axe-core's violations in the page as it is, in both colour schemes, and
+// the buttons' names, no two the same; with a screenshot of each scheme when
+// asked for.
 let shot = 0;
 async function checkState(name) {
   shot += 1;
+  const names = await buttonNames();
+  assert.deepEqual(names.filter((button, at) => names.indexOf(button) !== at), [], `${name}: ${names}`);
   for (const scheme of ['light', 'dark']) {
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
     const violations = await page.evaluate(async () => (await window.axe.run(document)).violations
@@ -91,6 +107,9 @@ async function checkState(name) {
   await page.emulateMediaFeatures([]);
 }
 
+// What the page's live regions hold, which a screen reader announces.
+const announced = () => page.$$eval('[role="status"], [role="alert"], [aria-live="polite"], [aria-live="assertive"]',
+  (regions) => regions.filter((region) => !region.hidden && region.textContent).map((region) => region.textContent));
 const value = (id) => page.$eval(`#${id}`, (field) => field.value);
 const shown = (id) => page.$eval(`#${id}`, (element) => (element.hidden ? null : element.textContent));
 async function fill(fields) {
@@ -152,7 +171,7 @@ test('a key pair made in the page seals to the program\'s key, and the program o
   await page.focus('#seal-public');
   await page.keyboard.press('Enter');
   const line = await value('seal-output');
-  assert.match(await shown('seal-status'), /^Sealed\./);
+  assert.deepEqual((await announced()).slice(-1), ['Sealed. Send the sealed message below to the recipient: only they can open it.']);
   const opened = programOpen(bob.file, mine.publicKey, `${line}\n`);
   assert.equal(opened.stdout.toString(), `Plaintext: ${message}\n`, opened.stderr);
   for (const [id, section, words] of [['private-key', 'key', 'your private key. Keep it to yourself'],
@@ -174,7 +193,7 @@ test('what the program seals opens in the page, its controls escaped as at a ter
   assert.equal(await value('open-output'), 'see you at noon\\x1b[31m \\xe2\\x80\\xaeok');
   assert.notEqual(await shown('open-note'), null);
   assert.equal(await shown('open-error'), null);
-  assert.match(await shown('open-status'), /^Opened:/);
+  assert.deepEqual((await announced()).slice(-1), ['Opened: the message below is from the holder of the sender\'s key, as they wrote it.']);
   await page.click('button[data-copy="open-output"]');
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), await value('open-output'));
   await checkState('opened');
@@ -243,12 +262,15 @@ test('a key pair saved as a key file is keygen\'s, and key files load back as Wi
 
 test('a key in the field is never replaced without asking', async () => {
   await fill({ 'private-key': mine.privateKey });
-  dialogAnswer = false;
   dialogs.length = 0;
-  await page.click('#keygen-run');
+  dialogAnswer = false;
+  try {
+    await page.click('#keygen-run');
+  } finally {
+    dialogAnswer = true;
+  }
   assert.deepEqual(dialogs.map(([type]) => type), ['confirm']);
   assert.equal(await value('private-key'), mine.privateKey);
-  dialogAnswer = true;
   await page.click('#keygen-run');
   assert.notEqual(await value('private-key'), mine.privateKey);
   await fill({ 'private-key': '' });
@@ -300,6 +322,7 @@ test('every wrong input says what is wrong, with the program\'s hint', async () 
     await fill({ ...good, ...fields });
     await page.click(`#${section}-run`);
     assert.equal(await shown(`${section}-error`), error, name);
+    assert.ok((await announced()).includes(error), name);
     assert.equal(await shown(`${section}-result`), null, name);
     assert.deepEqual(await page.$$eval('[aria-invalid="true"]', (all) => all.map((f) => f.id)), invalid ? [invalid] : [], name);
     await checkState(`error-${name}`);
