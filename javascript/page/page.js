@@ -53,7 +53,10 @@ function showError(name, failure) {
     ? `${verb}. ${fieldNames[fieldId]}: ${failure.message}.`
     : `${verb}: ${failure.message}.`;
   byId(`${name}-error`).hidden = false;
-  if (fieldId) byId(fieldId).setAttribute('aria-invalid', 'true');
+  if (fieldId) {
+    byId(fieldId).setAttribute('aria-invalid', 'true');
+    byId(fieldId).focus();
+  }
 }
 
 // Runs `action` for the section `name`, showing its result or its failure.
@@ -197,7 +200,7 @@ byId('key-file').addEventListener('change', async (event) => {
 byId('seal-run').addEventListener('click', () => runSection('seal', () => {
   refuseIf('private-key', privateKeyProblem(field('private-key')));
   refuseIf('seal-public', publicKeyProblem(field('seal-public'), 'recipient'));
-  refuseIf('seal-message', byId('seal-message').value === '' && 'write the message to seal first');
+  refuseIf('seal-message', byId('seal-message').value === '' && 'empty: write the message to seal');
   byId('seal-output').value = api.encrypt(field('private-key'), field('seal-public'), byId('seal-message').value);
   return 'Sealed. Send the sealed message below to the recipient: only they can open it.';
 }));

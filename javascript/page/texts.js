@@ -53,7 +53,7 @@ const linesOf = (text) => text.split('\n').map((line) => line.replace(/\r$/, '')
 
 /** What is wrong with a private key as given (trimmed), or null. */
 export function privateKeyProblem(text) {
-  if (text === '') return 'give your private key first: make a new key pair, load your key file or paste your key';
+  if (text === '') return 'empty: make a new key pair, load your key file or paste your key';
   const lines = linesOf(text);
   const block = lines[0] === keygenHeader;
   if (block && (lines.length < 3 || !lines[1].startsWith(privateKeyLine.trimEnd()) ||
@@ -75,7 +75,7 @@ export function privateKeyProblem(text) {
 
 /** What is wrong with the public key of `whose` as given (trimmed), or null. */
 export function publicKeyProblem(text, whose) {
-  if (text === '') return `give the ${whose}'s public key: the 64 digits after "Public Key:  " in what keygen wrote for them`;
+  if (text === '') return `empty: paste the ${whose}'s key, the 64 digits after "Public Key:  " in what keygen wrote for them`;
   if (text.startsWith(keygenHeader) || text.startsWith(privateKeyLine.trimEnd())) {
     return `that holds a private key, which its owner keeps to themselves: give the ${whose}'s public key instead`;
   }
@@ -87,7 +87,7 @@ export function publicKeyProblem(text, whose) {
 
 /** What is wrong with a sealed message as given (trimmed), or null. */
 export function sealedProblem(text) {
-  if (text === '') return 'paste the sealed message first: the line encrypt wrote, or its digits';
+  if (text === '') return 'empty: paste the line encrypt wrote, or its digits';
   if (text.startsWith('Plaintext:')) return 'that is what decrypt writes, a message already opened';
   const line = text.startsWith(sealedLine);
   return digitsProblem(line ? text.slice(sealedLine.length) : text,

@@ -303,16 +303,16 @@ test('every wrong input says what is wrong, with the program\'s hint', async () 
     'open-public': bob.publicKey, 'open-sealed': line };
   const keygenLines = `Generated KeyPair:\nPrivate Key: ${mine.privateKey}\nPublic Key:  ${mine.publicKey}`;
   const cases = [
-    ['seal-no-private-key', 'seal', { 'private-key': '' }, 'private-key', 'Not sealed. Your private key: give your private key first: make a new key pair, load your key file or paste your key.'],
-    ['seal-no-public-key', 'seal', { 'seal-public': '' }, 'seal-public', 'Not sealed. The recipient\'s public key: give the recipient\'s public key: the 64 digits after "Public Key:  " in what keygen wrote for them.'],
-    ['seal-no-message', 'seal', { 'seal-message': '' }, 'seal-message', 'Not sealed. The message: write the message to seal first.'],
+    ['seal-no-private-key', 'seal', { 'private-key': '' }, 'private-key', 'Not sealed. Your private key: empty: make a new key pair, load your key file or paste your key.'],
+    ['seal-no-public-key', 'seal', { 'seal-public': '' }, 'seal-public', 'Not sealed. The recipient\'s public key: empty: paste the recipient\'s key, the 64 digits after "Public Key:  " in what keygen wrote for them.'],
+    ['seal-no-message', 'seal', { 'seal-message': '' }, 'seal-message', 'Not sealed. The message: empty: write the message to seal.'],
     ['seal-public-key-line', 'seal', { 'seal-public': `Public Key:  ${bob.publicKey}` }, 'seal-public', 'Not sealed. The recipient\'s public key: that is keygen\'s whole line: give only the 64 digits after "Public Key:  ".'],
     ['seal-keygen-lines-as-public-key', 'seal', { 'seal-public': keygenLines }, 'seal-public', 'Not sealed. The recipient\'s public key: that holds a private key, which its owner keeps to themselves: give the recipient\'s public key instead.'],
     ['seal-bad-character', 'seal', { 'seal-public': `${bob.publicKey.slice(0, 9)}g${bob.publicKey.slice(10)}` }, 'seal-public', 'Not sealed. The recipient\'s public key: invalid hex character \'g\' at position 10.'],
     ['seal-short-public-key', 'seal', { 'seal-public': bob.publicKey.slice(2) }, 'seal-public', 'Not sealed. The recipient\'s public key: must be 64 hexadecimal digits (32 bytes), not 62.'],
     ['seal-bad-private-key', 'seal', { 'private-key': `${mine.privateKey.slice(0, 20)}x${mine.privateKey.slice(21)}` }, 'private-key', 'Not sealed. Your private key: invalid hex character at position 21.'],
     ['seal-private-key-line', 'seal', { 'private-key': `Private Key: ${mine.privateKey}` }, 'private-key', 'Not sealed. Your private key: that is keygen\'s whole line: give only the 64 digits after "Private Key: ", or all three lines it wrote.'],
-    ['open-no-sealed-message', 'open', { 'open-sealed': '' }, 'open-sealed', 'Not opened. The sealed message: paste the sealed message first: the line encrypt wrote, or its digits.'],
+    ['open-no-sealed-message', 'open', { 'open-sealed': '' }, 'open-sealed', 'Not opened. The sealed message: empty: paste the line encrypt wrote, or its digits.'],
     ['open-line-break', 'open', { 'open-sealed': `${line.slice(0, 20)}\n${line.slice(20)}` }, 'open-sealed', 'Not opened. The sealed message: invalid hex character \'\\n\' at position 9 after "Ciphertext: ".'],
     ['open-odd-digits', 'open', { 'open-sealed': line.slice(0, -1) }, 'open-sealed', `Not opened. The sealed message: odd number of hex digits (${line.length - 13}).`],
     ['open-wrong-key', 'open', { 'open-public': mine.publicKey }, null, `Not opened: ${authentication()}.`],
@@ -325,6 +325,7 @@ test('every wrong input says what is wrong, with the program\'s hint', async () 
     assert.ok((await announced()).includes(error), name);
     assert.equal(await shown(`${section}-result`), null, name);
     assert.deepEqual(await page.$$eval('[aria-invalid="true"]', (all) => all.map((f) => f.id)), invalid ? [invalid] : [], name);
+    if (invalid) assert.equal(await page.evaluate(() => document.activeElement.id), invalid, name);
     await checkState(`error-${name}`);
   }
   await fill(good);
