@@ -235,8 +235,9 @@ test('a key pair saved as a key file is keygen\'s, and key files load back as Wi
     const units = Buffer.from(`\ufeff${text}`, 'utf16le');
     return littleEndian ? units : units.swap16();
   };
-  const files = [['utf-8.key', other.file], ['bom.key', Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(text)])],
-    ['utf-16le.key', utf16(true)], ['utf-16be.key', utf16(false)], ['line.txt', Buffer.from(`${mine.privateKey}\r\n`)]];
+  const files = [['line.txt', Buffer.from(`${mine.privateKey}\r\n`)], ['utf-8.key', other.file],
+    ['bom.key', Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(text)])],
+    ['utf-16le.key', utf16(true)], ['utf-16be.key', utf16(false)]];
   for (const [name, bytes] of files) {
     const expected = name === 'line.txt' ? mine.publicKey : other.publicKey;
     writeFileSync(path.join(folder, name), bytes);
@@ -245,7 +246,8 @@ test('a key pair saved as a key file is keygen\'s, and key files load back as Wi
     assert.equal(await shown('key-error'), null, name);
     assert.equal(await value('public-key'), expected, name);
     assert.equal(await shown('key-status'), `Loaded the key pair from ${name}.`, name);
-    assert.deepEqual(dialogs.map(([type]) => type), ['confirm'], name);
+    // The key already in the field is not asked about.
+    assert.deepEqual(dialogs.map(([type]) => type), name === 'line.txt' ? [] : ['confirm'], name);
   }
   await checkState('key-loaded');
   for (const [name, bytes, error] of [
@@ -255,7 +257,7 @@ test('a key pair saved as a key file is keygen\'s, and key files load back as Wi
     writeFileSync(path.join(folder, name), bytes);
     await loadKeyFile(path.join(folder, name));
     assert.equal(await shown('key-error'), error);
-    assert.equal(await value('public-key'), mine.publicKey, name);
+    assert.equal(await value('public-key'), other.publicKey, name);
   }
   await checkState('key-file-refused');
 });
