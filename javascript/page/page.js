@@ -63,6 +63,7 @@ function showError(name, failure) {
 function runSection(name, action) {
   clearResult(name, false);
   clearError(name);
+  byId(`${name}-status`).textContent = '';
   try {
     byId(`${name}-status`).textContent = action();
     byId(`${name}-result`).hidden = false;

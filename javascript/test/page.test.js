@@ -321,9 +321,12 @@ test('every wrong input says what is wrong, with the program\'s hint', async () 
     ['open-tampered', 'open', { 'open-sealed': tampered }, null, `Not opened: ${authentication()}.`],
   ];
   for (const [name, section, fields, invalid, error] of cases) {
-    await fill({ ...good, ...fields });
+    await fill(good);
+    await page.click(`#${section}-run`);  // a result, which the error then takes the place of
+    await fill(fields);
     await page.click(`#${section}-run`);
     assert.equal(await shown(`${section}-error`), error, name);
+    assert.equal(await shown(`${section}-status`), '', name);
     assert.ok((await announced()).includes(error), name);
     assert.equal(await shown(`${section}-result`), null, name);
     assert.deepEqual(await page.$$eval('[aria-invalid="true"]', (all) => all.map((f) => f.id)), invalid ? [invalid] : [], name);
