@@ -85,13 +85,19 @@ export function publicKeyProblem(text, whose) {
   return digitsProblem(text, { length: KEY_DIGITS });
 }
 
-/** What is wrong with a sealed message as given (trimmed), or null. */
+/**
+ * What is wrong with a sealed message as given (trimmed), or null. It may
+ * be wrapped over lines, as the program reads it: blanks and line breaks
+ * between its digits are skipped, and a position is counted without them.
+ */
 export function sealedProblem(text) {
   if (text === '') return 'empty: paste the line encrypt wrote, or its digits';
   if (text.startsWith('Plaintext:')) return 'that is what decrypt writes, a message already opened';
   const line = text.startsWith(sealedLine);
-  return digitsProblem(line ? text.slice(sealedLine.length) : text,
-    { where: line ? ' after "Ciphertext: "' : '' });
+  const given = line ? text.slice(sealedLine.length) : text;
+  const digits = given.replace(/[ \t\r\n]/g, '');
+  const where = `${line ? ' after "Ciphertext: "' : ''}${digits !== given ? ', not counting blanks and line breaks' : ''}`;
+  return digitsProblem(digits, { where });
 }
 
 // Characters the program escapes at a terminal too: controls but tab and

@@ -184,8 +184,10 @@ test('a key pair made in the page seals to the program\'s key, and the program o
 });
 
 test('what the program seals opens in the page, its controls escaped as at a terminal', async () => {
-  const sealed = programSeal(bob.file, mine.publicKey, 'see you at noon\x1b[31m \u202eok');
-  await fill({ 'open-public': bob.publicKey, 'open-sealed': sealed.stdout.toString() });
+  // Wrapped over lines, as a mail program or a narrow terminal may leave it.
+  const sealed = programSeal(bob.file, mine.publicKey, 'see you at noon\x1b[31m \u202eok').stdout.toString()
+    .replace(/.{60}/g, '$&\r\n ');
+  await fill({ 'open-public': bob.publicKey, 'open-sealed': sealed });
   await page.focus('#open-sealed');
   await page.keyboard.down('Control');
   await page.keyboard.press('Enter');
@@ -315,7 +317,7 @@ test('every wrong input says what is wrong, with the program\'s hint', async () 
     ['seal-bad-private-key', 'seal', { 'private-key': `${mine.privateKey.slice(0, 20)}x${mine.privateKey.slice(21)}` }, 'private-key', 'Not sealed. Your private key: invalid hex character at position 21.'],
     ['seal-private-key-line', 'seal', { 'private-key': `Private Key: ${mine.privateKey}` }, 'private-key', 'Not sealed. Your private key: that is keygen\'s whole line: give only the 64 digits after "Private Key: ", or all three lines it wrote.'],
     ['open-no-sealed-message', 'open', { 'open-sealed': '' }, 'open-sealed', 'Not opened. The sealed message: empty: paste the line encrypt wrote, or its digits.'],
-    ['open-line-break', 'open', { 'open-sealed': `${line.slice(0, 20)}\n${line.slice(20)}` }, 'open-sealed', 'Not opened. The sealed message: invalid hex character \'\\n\' at position 9 after "Ciphertext: ".'],
+    ['open-bad-character', 'open', { 'open-sealed': `${line.slice(0, 20)}\r\n${line.slice(20, 30)}z${line.slice(31)}` }, 'open-sealed', 'Not opened. The sealed message: invalid hex character \'z\' at position 19 after "Ciphertext: ", not counting blanks and line breaks.'],
     ['open-odd-digits', 'open', { 'open-sealed': line.slice(0, -1) }, 'open-sealed', `Not opened. The sealed message: odd number of hex digits (${line.length - 13}).`],
     ['open-wrong-key', 'open', { 'open-public': mine.publicKey }, null, `Not opened: ${authentication()}.`],
     ['open-tampered', 'open', { 'open-sealed': tampered }, null, `Not opened: ${authentication()}.`],
