@@ -50,13 +50,10 @@ export function systemCalls(memory, getRandomValues = (view) => crypto.getRandom
   };
 }
 
-/**
- * Compiles and instantiates the module from its bytes, runs its
- * initialisation and gives its exports. Rejects, naming them, when the
- * module imports anything that systemCalls does not give.
- */
-export async function instantiate(bytes, getRandomValues) {
-  const module = await WebAssembly.compile(bytes);
+// The imports for `module`, over the memory of its instance once
+// `initialise` has been given it. Throws, naming them, when the module
+// imports anything that systemCalls does not give.
+function importsOf(module, getRandomValues) {
   let memory;
   const given = systemCalls(() => memory, getRandomValues);
   const missing = WebAssembly.Module.imports(module)
@@ -66,8 +63,31 @@ export async function instantiate(bytes, getRandomValues) {
   if (missing.length > 0) {
     throw new Error(`quorvaline.wasm needs ${missing.join(', ')}, which this loader does not give`);
   }
-  const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: given });
-  memory = instance.exports.memory;
-  instance.exports._initialize();
-  return instance.exports;
+  const initialise = (instance) => {
+    memory = instance.exports.memory;
+    instance.exports._initialize();
+    return instance.exports;
+  };
+  return { imports: { wasi_snapshot_preview1: given }, initialise };
+}
+
+/**
+ * Compiles and instantiates the module from its bytes, runs its
+ * initialisation and gives its exports. Rejects, naming them, when the
+ * module imports anything that systemCalls does not give.
+ */
+export async function instantiate(bytes, getRandomValues) {
+  const module = await WebAssembly.compile(bytes);
+  const { imports, initialise } = importsOf(module, getRandomValues);
+  return initialise(await WebAssembly.instantiate(module, imports));
+}
+
+/**
+ * The same at once, for CommonJS, which cannot wait: Node.js compiles a
+ * module of any size synchronously, where a browser's main thread would not.
+ */
+export function instantiateSync(bytes, getRandomValues) {
+  const module = new WebAssembly.Module(bytes);
+  const { imports, initialise } = importsOf(module, getRandomValues);
+  return initialise(new WebAssembly.Instance(module, imports));
 }

@@ -17,7 +17,7 @@ test('the module imports only system calls the loader gives, and exports the C i
   const map = readFileSync(path.join(root, 'pkg', 'capi', 'quorvaline.map'), 'utf8');
   const interfaceNames = [...map.matchAll(/^ +(qv_[a-z_]+);$/gm)].map((m) => m[1]);
   assert.deepEqual(WebAssembly.Module.exports(module).map((e) => e.name).sort(),
-    ['_initialize', 'free', 'malloc', 'memory', ...interfaceNames].sort());
+    ['_initialize', '__stack_high', '__stack_low', 'free', 'malloc', 'memory', ...interfaceNames].sort());
 });
 
 // An unsigned LEB128 number at `at`: its value and the offset after it.

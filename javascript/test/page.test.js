@@ -104,8 +104,8 @@ test('a wrong key, a tampered message and a bad key text show their errors', asy
   const cases = [
     ['open', { 'open-public': mine.publicKey, 'open-sealed': line }, `Not opened: ${authentication()}.`, '5-wrong-key'],
     ['open', { 'open-public': bob.publicKey, 'open-sealed': tampered }, `Not opened: ${authentication()}.`, '6-tampered'],
-    ['seal', { 'seal-public': bob.publicKey.slice(2) }, 'Not sealed. The recipient\'s public key: a key or a nonce of the wrong size.', '7-bad-key'],
-    ['seal', { 'private-key': `${mine.privateKey}x`, 'seal-public': bob.publicKey }, 'Not sealed. Your private key: invalid hexadecimal text.', '8-bad-private-key'],
+    ['seal', { 'seal-public': bob.publicKey.slice(2) }, 'Not sealed. The recipient\'s public key: recipientPublicKey: public key must be 64 hexadecimal digits (32 bytes), got 62.', '7-bad-key'],
+    ['seal', { 'private-key': `${mine.privateKey}x`, 'seal-public': bob.publicKey }, 'Not sealed. Your private key: senderPrivateKey: invalid hex character at position 65.', '8-bad-private-key'],
   ];
   for (const [section, fields, error, name] of cases) {
     await fill(fields);
