@@ -1,7 +1,7 @@
 /**
  * quorvaline: authenticated public-key encryption of short messages, with
  * the engine of the quorvaline program compiled to WebAssembly, for Node.js
- * 18 and later and current browsers, imported or required. A sender seals a message to a recipient's public
+ * 18 and 20 and current browsers, imported or required. A sender seals a message to a recipient's public
  * key with the sender's private key; it opens only with the recipient's
  * private key and the sender's genuine public key. What one side seals the
  * program opens, and the reverse.

@@ -24,7 +24,7 @@ copyFileSync(licence, path.join(here, 'LICENSE'));
 copyFileSync(path.join(here, 'index.d.ts'), path.join(here, 'index.d.cts'));
 try {
   execFileSync('esbuild', [path.join(here, 'src', 'require.js'), '--bundle', '--format=cjs',
-    '--platform=neutral', '--target=es2022', '--log-level=warning', `--outfile=${path.join(here, 'index.cjs')}`],
+    '--platform=node', '--target=node18', '--log-level=warning', `--outfile=${path.join(here, 'index.cjs')}`],
   { stdio: ['ignore', 'inherit', 'inherit'] });
 } catch (error) {
   fail(`esbuild could not bundle index.cjs (Debian's package esbuild): ${error.message}`);

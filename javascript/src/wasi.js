@@ -12,12 +12,19 @@ const ERRNO_SPIPE = 70;
 // crypto.getRandomValues fills at most 65536 bytes a call.
 const RANDOM_CHUNK = 65536;
 
+// Web Crypto is a global in browsers and in Node.js from 19 on; Node.js 18
+// has it only as node:crypto's webcrypto, which instantiate imports there.
+// The name is a variable, so that a bundler for browsers leaves it alone.
+const NODE_CRYPTO = 'node:crypto';
+let nodeWebCrypto;
+const webCrypto = () => globalThis.crypto ?? nodeWebCrypto;
+
 /**
  * The imports of wasi_snapshot_preview1 that the module may ask for, over the
  * memory that `memory()` gives once the module is instantiated, drawing
  * randomness from `getRandomValues` (crypto.getRandomValues by default).
  */
-export function systemCalls(memory, getRandomValues = (view) => crypto.getRandomValues(view)) {
+export function systemCalls(memory, getRandomValues = (view) => webCrypto().getRandomValues(view)) {
   const bytes = () => new Uint8Array(memory().buffer);
   const words = () => new DataView(memory().buffer);
   const decoder = new TextDecoder();
@@ -77,6 +84,7 @@ function importsOf(module, getRandomValues) {
  * module imports anything that systemCalls does not give.
  */
 export async function instantiate(bytes, getRandomValues) {
+  if (!globalThis.crypto) nodeWebCrypto ??= (await import(NODE_CRYPTO)).webcrypto;
   const module = await WebAssembly.compile(bytes);
   const { imports, initialise } = importsOf(module, getRandomValues);
   return initialise(await WebAssembly.instantiate(module, imports));
@@ -85,6 +93,7 @@ export async function instantiate(bytes, getRandomValues) {
 /**
  * The same at once, for CommonJS, which cannot wait: Node.js compiles a
  * module of any size synchronously, where a browser's main thread would not.
+ * Where Web Crypto is no global, `getRandomValues` must be given.
  */
 export function instantiateSync(bytes, getRandomValues) {
   const module = new WebAssembly.Module(bytes);

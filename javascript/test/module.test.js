@@ -3,6 +3,7 @@
 // its data, a module that needs more fails at load naming what, and the
 // randomness it draws comes whole from crypto.getRandomValues.
 import assert from 'node:assert/strict';
+import { webcrypto } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -73,7 +74,7 @@ test('a module that needs an import the loader does not give fails at load, nami
 
 test('random_get fills every byte asked for from crypto.getRandomValues, however many', () => {
   const memory = new WebAssembly.Memory({ initial: 8 });
-  const calls = systemCalls(() => memory);
+  const calls = systemCalls(() => memory, (view) => webcrypto.getRandomValues(view));
   const asked = 200001;
   assert.equal(calls.random_get(7, asked), 0);
   const drawn = new Uint8Array(memory.buffer, 7, asked);
