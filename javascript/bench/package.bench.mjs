@@ -190,7 +190,7 @@ async function writeSection(nativeJson, callsJson, pageDir, docsDir) {
     + 'native codec (`Buffer`) for the texts, which browsers do not have. Times are medians, over '
     + `${rounds} rounds in which the six calls take turns, of each call's median over at least 20 ms; ratios are taken `
     + `within each round. The native C interface (\`qv_seal\` and \`qv_open\` on bytes, Google Benchmark) is there for scale.`,
-    '', `| operation | package | floor | ÷ floor (≤ ${WRAPPER_TARGET} from 64 KiB) | native-hex floor | ÷ it (≤ ${NATIVE_TARGET}) | native |`,
+    '', `| operation | package | floor | ÷ floor (≤ ${WRAPPER_TARGET} from 64 KiB) | native-hex floor | ÷ it (≤ ${NATIVE_TARGET.toFixed(1)}) | native |`,
     '|---|---|---|---|---|---|---|'];
   for (const op of ['seal', 'open']) {
     for (const size of SIZES) {
