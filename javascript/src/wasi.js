@@ -29,18 +29,23 @@ export function systemCalls(memory, getRandomValues = (view) => webCrypto().getR
   const words = () => new DataView(memory().buffer);
   const decoder = new TextDecoder();
   let pendingLine = '';
+  // The module's addresses and sizes arrive as signed 32-bit numbers: read
+  // unsigned, as the module means them, so that one past 2 GiB stays there.
   return {
-    random_get(at, length) {
+    random_get(signedAt, signedLength) {
+      const at = signedAt >>> 0;
+      const length = signedLength >>> 0;
       for (let done = 0; done < length; done += RANDOM_CHUNK) {
         getRandomValues(bytes().subarray(at + done, at + Math.min(length, done + RANDOM_CHUNK)));
       }
       return SUCCESS;
     },
     // Standard output and error, line by line, to the console.
-    fd_write(fd, iovs, count, written) {
+    fd_write(fd, signedIovs, signedCount, signedWritten) {
       if (fd !== 1 && fd !== 2) return ERRNO_BADF;
+      const iovs = signedIovs >>> 0;
       let total = 0;
-      for (let i = 0; i < count; i++) {
+      for (let i = 0; i < signedCount >>> 0; i++) {
         const at = words().getUint32(iovs + 8 * i, true);
         const length = words().getUint32(iovs + 8 * i + 4, true);
         pendingLine += decoder.decode(bytes().subarray(at, at + length), { stream: true });
@@ -49,7 +54,7 @@ export function systemCalls(memory, getRandomValues = (view) => webCrypto().getR
       const lines = pendingLine.split('\n');
       pendingLine = lines.pop();
       for (const line of lines) console.error(`quorvaline.wasm: ${line}`);
-      words().setUint32(written, total, true);
+      words().setUint32(signedWritten >>> 0, total, true);
       return SUCCESS;
     },
     fd_seek: () => ERRNO_SPIPE,

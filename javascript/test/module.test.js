@@ -1,7 +1,8 @@
 // quorvaline.wasm and its loader: the module asks for no more than the
 // loader gives and offers no more than the C interface, its stack lies below
 // its data, a module that needs more fails at load naming what, and the
-// randomness it draws comes whole from crypto.getRandomValues.
+// randomness it draws comes whole from crypto.getRandomValues, at any
+// address the module gives, past 2 GiB too.
 import assert from 'node:assert/strict';
 import { webcrypto } from 'node:crypto';
 import { readFileSync } from 'node:fs';
@@ -83,4 +84,15 @@ test('random_get fills every byte asked for from crypto.getRandomValues, however
   }
   const untouched = new Uint8Array(memory.buffer);
   assert.equal(untouched[6] | untouched[7 + asked], 0);
+});
+
+test('random_get fills an address past 2 GiB, which arrives as a negative number, at that address', () => {
+  // Memory the system gives only as it is written to: two pages of it here.
+  const memory = { buffer: new ArrayBuffer(2 ** 31 + 4096) };
+  const calls = systemCalls(() => memory, (view) => view.fill(0xa5));
+  const at = 2 ** 31 + 16;
+  assert.equal(calls.random_get(at | 0, 16), 0);
+  const bytes = new Uint8Array(memory.buffer);
+  assert.deepEqual([bytes[at - 1], bytes[at], bytes[at + 15], bytes[at + 16]], [0, 0xa5, 0xa5, 0]);
+  assert.equal(bytes.subarray(0, 4096).some((b) => b !== 0), false);
 });
