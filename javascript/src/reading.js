@@ -14,7 +14,11 @@ export const SEALED_TEXT_LIMIT = SEALED_PREFIX.length + 2 * (MESSAGE_LIMIT + SEA
 /** The longest key text the program reads: a key file of 1 MiB. */
 export const KEY_TEXT_LIMIT = 1024 * 1024;
 
-const isDigit = (c) => /[0-9a-fA-F]/.test(c);
+const isDigit = (c) => {
+  const code = c.charCodeAt(0);
+  const letter = code | 0x20;
+  return (code >= 0x30 && code <= 0x39) || (letter >= 0x61 && letter <= 0x66);
+};
 const isBlank = (c) => c === ' ' || c === '\t' || c === '\r' || c === '\n';
 const prefixBytes = Uint8Array.from(SEALED_PREFIX, (c) => c.charCodeAt(0));
 
@@ -124,10 +128,13 @@ export function sealedFailure(text) {
   let digits = text.startsWith(SEALED_PREFIX) ? text.slice(SEALED_PREFIX.length) : text;
   digits = digits.replace(/\r?\n$/, '');
   let counted = 0;
-  for (const c of digits) {
+  for (let i = 0; i < digits.length; i++) {
+    const c = digits[i];
     if (isBlank(c)) continue;
     counted++;
-    if (!isDigit(c)) return { detail: `invalid hex character ${quoted(c)} at position ${counted}`, position: counted };
+    if (!isDigit(c)) {
+      return { detail: `invalid hex character ${quoted(digits.codePointAt(i) > 0xffff ? digits.slice(i, i + 2) : c)} at position ${counted}`, position: counted };
+    }
   }
   return { detail: `odd number of hex digits (${counted})` };
 }
