@@ -1,16 +1,20 @@
 /**
  * quorvaline: authenticated public-key encryption of short messages, with
  * the engine of the quorvaline program compiled to WebAssembly, for Node.js
- * 20 and current browsers. A sender seals a message to a recipient's public
+ * 18 and 20 and current browsers, imported or required. A sender seals a message to a recipient's public
  * key with the sender's private key; it opens only with the recipient's
  * private key and the sender's genuine public key. What one side seals the
  * program opens, and the reverse.
  *
  * Keys are X25519 keys: a key text of 64 hexadecimal digits (either case;
  * written in lower case) or its 32 bytes. A private key may also be the
- * whole text that `quorvaline keygen` writes. Strings are UTF-8. Every
- * failure throws a QuorvalineError, but a value of the wrong type, which
- * throws a TypeError. Each call wipes every copy it made in the module's
+ * whole text that `quorvaline keygen` writes. Strings are UTF-8. Bytes that
+ * hold a text are read as that text: a key's bytes that are not 32 long, or
+ * are all printable ASCII, tabs and line breaks; sealed bytes that begin
+ * with "Ciphertext: " or whose first 32 bytes are hexadecimal digits, blanks
+ * and line breaks (a sealed message's first 32 bytes, a random public key,
+ * are that less than once in 10^31 times). Every failure throws a
+ * QuorvalineError, but a value of the wrong type, which throws a TypeError. Each call wipes every copy it made in the module's
  * memory before it returns; strings cannot be wiped in JavaScript, so keep
  * a private key as bytes, and zero them, where that matters.
  */
@@ -38,7 +42,8 @@ export function publicKeyOf(privateKey: PrivateKey): string;
  * holder of `senderPrivateKey` to the holder of the private key of
  * `recipientPublicKey`, and gives the line `quorvaline encrypt` writes,
  * without its newline: "Ciphertext: " and the sealed message's lower-case
- * hexadecimal digits.
+ * hexadecimal digits. A message of more than MESSAGE_LIMIT bytes, which the
+ * program would not open, is refused.
  */
 export function encrypt(senderPrivateKey: PrivateKey, recipientPublicKey: PublicKey,
                         message: string | Uint8Array): string;
@@ -63,6 +68,9 @@ export function decryptText(recipientPrivateKey: PrivateKey, senderPublicKey: Pu
 /** The version of the engine, "MAJOR.MINOR.PATCH". */
 export const version: string;
 
+/** The largest message sealed, 64 MiB: the most the quorvaline program opens. */
+export const MESSAGE_LIMIT: 67108864;
+
 /** The C interface's status codes, by their names there less QV_ERR_. */
 export const Status: {
   readonly OK: 0;
@@ -79,14 +87,18 @@ export const Status: {
 };
 
 /** Names the arguments of the calls above. */
-export type Argument = 'privateKey' | 'senderPrivateKey' | 'recipientPublicKey' |
+export type Argument = 'privateKey' | 'senderPrivateKey' | 'recipientPublicKey' | 'message' |
   'recipientPrivateKey' | 'senderPublicKey' | 'sealed';
 
 /**
  * A failure of the engine. Its message is the C interface's sentence for the
  * status (qv_status_text), such as "message could not be authenticated
  * (wrong recipient private key, wrong sender public key, or an altered
- * message)".
+ * message)"; for an argument that could not be read, its name and what is
+ * wrong, as the program says it: "sealed: invalid hex character 'z' at
+ * position 175", "senderPrivateKey: invalid hex character at position 5" (a
+ * private key's character is never shown), "message: larger than 64 MiB
+ * (67,108,864 bytes), the most the quorvaline program opens".
  */
 export class QuorvalineError extends Error {
   readonly name: 'QuorvalineError';
@@ -96,4 +108,16 @@ export class QuorvalineError extends Error {
   readonly code: string;
   /** The argument that could not be read, when that was the failure. */
   readonly argument: Argument | undefined;
+  /**
+   * What is wrong with that argument, the message less its name, such as
+   * "invalid hex character 'z' at position 175": for a page or a program
+   * that names the argument in words of its own.
+   */
+  readonly reason: string | undefined;
+  /**
+   * The position of the argument's first bad character, counted from 1 as
+   * the program counts it (a sealed text's without "Ciphertext: ", blanks
+   * and line breaks), when that was the failure.
+   */
+  readonly position: number | undefined;
 }

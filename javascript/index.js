@@ -6,5 +6,6 @@ import { bind } from './src/engine.js';
 import { instantiate } from './src/wasi.js';
 
 export { QuorvalineError, Status } from './src/engine.js';
+export { MESSAGE_LIMIT } from './src/reading.js';
 export const { generateKeyPair, publicKeyOf, encrypt, decrypt, decryptText, version } = bind(
   await instantiate(moduleBytes));

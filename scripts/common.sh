@@ -119,9 +119,19 @@ sodium_source() {
     local apt="$SODIUM_SOURCE_DIR/apt"
     rm -rf "$SODIUM_SOURCE_DIR"
     mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
-    sed -n '1,/^$/p' /etc/apt/sources.list.d/debian.sources |
-      sed 's/^Types: deb$/Types: deb-src/; s/^Suites: .*/Suites: bookworm/' >"$apt/src.sources"
-    local options=(-o "Dir::Etc::SourceList=$apt/src.sources" -o Dir::Etc::SourceParts=/dev/null
+    # The system's first source, as a source entry: from the deb822 file of
+    # a newer install or container, or else the one-line sources.list that
+    # Debian 12's installer and debootstrap write.
+    local list="$apt/src.sources"
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      sed -n '1,/^$/p' /etc/apt/sources.list.d/debian.sources |
+        sed 's/^Types: deb$/Types: deb-src/; s/^Suites: .*/Suites: bookworm/' >"$list"
+    else
+      list="$apt/src.list"
+      sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) [^ ]* \(.*\)$/deb-src \1\2 bookworm \3/p' /etc/apt/sources.list |
+        head -n 1 >"$list"
+    fi
+    local options=(-o "Dir::Etc::SourceList=$list" -o Dir::Etc::SourceParts=/dev/null
       -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
     apt-get "${options[@]}" -qq update >&2
     (cd "$SODIUM_SOURCE_DIR" && apt-get "${options[@]}" -qq source libsodium >&2)

@@ -9,5 +9,6 @@ const [program, ...args] = process.argv.slice(2);
 const wasi = new WASI({ version: 'preview1', args: [program, ...args], env: {}, preopens: { '.': '.' },
   returnOnExit: true });
 const module = await WebAssembly.compile(await readFile(program));
-const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
+// wasiImport rather than getImportObject(), which Node.js 18 lacks.
+const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.wasiImport });
 process.exitCode = wasi.start(instance);

@@ -453,6 +453,18 @@ TEST(CInterface, KeyFilesAndSealedLinesReadAsTheProgramReadsThem) {
           << c.text << ": not zeroed";
     }
   }
+  // A buffer of exactly the bytes a text holds, less than half its length,
+  // is read in the pass that counts the digits first: the same bytes.
+  for (const SealedCase& c : sealedTexts) {
+    if (c.status != QV_OK || c.text.size() / 2 <= 3) continue;
+    Bytes out(3, 0xaa);
+    std::size_t length = 9;
+    EXPECT_EQ(qv_sealed_from_text(out.data(), out.size(), &length, c.text.data(), c.text.size()),
+              QV_OK)
+        << c.text;
+    EXPECT_EQ(length, 3u) << c.text;
+    EXPECT_EQ(out, (Bytes{0x00, 0xff, 0x10})) << c.text;
+  }
   std::uint8_t small[2];
   std::size_t length = 9;
   EXPECT_EQ(qv_sealed_from_text(small, 2, &length, "Ciphertext: 001122\n", 19),

@@ -1,7 +1,7 @@
 // Type-checked against the package's declarations (tsc --noEmit): every
 // call with the types it takes and gives, and what the compiler must refuse.
 import {
-  decrypt, decryptText, encrypt, generateKeyPair, publicKeyOf, QuorvalineError, Status, version,
+  decrypt, decryptText, encrypt, generateKeyPair, MESSAGE_LIMIT, publicKeyOf, QuorvalineError, Status, version,
   type Argument, type KeyPair, type PrivateKey, type PublicKey,
 } from 'quorvaline';
 
@@ -13,6 +13,7 @@ const sealedBytes: string = encrypt(privateKey, new Uint8Array(32), new Uint8Arr
 const opened: Uint8Array = decrypt(pair.privateKey, publicKey, line);
 const text: string = decryptText(pair.privateKey, publicKey, new Uint8Array(0));
 const release: string = version;
+const limit: number = MESSAGE_LIMIT;
 
 try {
   decrypt(pair.privateKey, publicKey, sealedBytes);
@@ -21,8 +22,10 @@ try {
     const status: number = error.status;
     const code: string = error.code;
     const argument: Argument | undefined = error.argument;
+    const position: number | undefined = error.position;
+    const reason: string | undefined = error.reason;
     const isAuthentication: boolean = error.status === Status.AUTHENTICATION;
-    console.log(status, code, argument, isAuthentication, error.message);
+    console.log(status, code, argument, position, reason, isAuthentication, error.message);
   }
 }
 
@@ -37,4 +40,4 @@ const notText: string = decrypt(pair.privateKey, publicKey, line);
 // @ts-expect-error the statuses are constants
 Status.OK = 1;
 
-console.log(opened, text, release, notText);
+console.log(opened, text, release, limit, notText);

@@ -18,7 +18,11 @@ import { launchChromium, serve } from '../test/browser.js';
 
 const [mode, ...args] = process.argv.slice(2);
 const SIZES = [64, 65536, 1 << 20];
-const TARGET = 1.2;
+// At most the native-hex floor's time at every size, and from 64 KiB at
+// most half the wrapper's.
+const NATIVE_TARGET = 1.0;
+const WRAPPER_TARGET = 0.5;
+const WRAPPER_FROM = 65536;
 const BEGIN = '<!-- javascript: written by scripts/bench_javascript -->';
 const END = '<!-- end of javascript -->';
 // Its ES module build names a file its package lacks; the CommonJS one works.
@@ -151,7 +155,7 @@ async function writeSection(nativeJson, callsJson, pageDir, docsDir) {
   const gzipped = (list) => list.reduce((sum, f) => sum + gzipSync(readFileSync(f), { level: 9 }).length, 0);
   const raw = (list) => list.reduce((sum, f) => sum + statSync(f).size, 0);
   const wasmBytes = statSync(path.join(packageDir, '..', 'build-wasm', 'quorvaline.wasm')).size;
-  const loader = ['index.js', 'src/engine.js', 'src/wasi.js', 'dist/module.js'].map((f) => path.join(packageDir, f));
+  const loader = ['index.js', 'src/engine.js', 'src/reading.js', 'src/wasi.js', 'dist/module.js'].map((f) => path.join(packageDir, f));
   const page = files(pageDir);
 
   // The page: from the start of its navigation to the mark it sets when it
@@ -186,20 +190,23 @@ async function writeSection(nativeJson, callsJson, pageDir, docsDir) {
     + 'native codec (`Buffer`) for the texts, which browsers do not have. Times are medians, over '
     + `${rounds} rounds in which the six calls take turns, of each call's median over at least 20 ms; ratios are taken `
     + `within each round. The native C interface (\`qv_seal\` and \`qv_open\` on bytes, Google Benchmark) is there for scale.`,
-    '', `| operation | package | floor | ÷ floor (≤ ${TARGET}) | native-hex floor | ÷ it | native |`,
+    '', `| operation | package | floor | ÷ floor (≤ ${WRAPPER_TARGET} from 64 KiB) | native-hex floor | ÷ it (≤ ${NATIVE_TARGET.toFixed(1)}) | native |`,
     '|---|---|---|---|---|---|---|'];
   for (const op of ['seal', 'open']) {
     for (const size of SIZES) {
       const r = results[size];
       const ratio = r[`${op} ÷ floor`];
+      const nativeRatio = r[`${op} ÷ native-hex floor`];
+      const wrapperVerdict = size >= WRAPPER_FROM ? ` ${verdict(ratio <= WRAPPER_TARGET)}` : '';
       lines.push(`| ${op}, ${sizeName[size]} | ${ms(r[op])} | ${ms(r[`${op} floor`])} | `
-        + `${ratio.toFixed(3)} ${verdict(ratio <= TARGET)} | ${ms(r[`${op} native-hex floor`])} | `
-        + `${r[`${op} ÷ native-hex floor`].toFixed(3)} | ${ms(native[`${op} ${size}`] / 1000)} |`);
+        + `${ratio.toFixed(3)}${wrapperVerdict} | ${ms(r[`${op} native-hex floor`])} | `
+        + `${nativeRatio.toFixed(3)} ${verdict(nativeRatio <= NATIVE_TARGET)} | ${ms(native[`${op} ${size}`] / 1000)} |`);
     }
 }
-  lines.push('', 'The stricter floor is faster from 64 KiB on: most of the difference is the text, which the '
-    + 'package reads and writes through the engine\'s own hexadecimal codec, compiled to WebAssembly with the rest '
-    + '(it frames a sealed text twice, once to count its digits), where Node.js\'s codec is native code.');
+  lines.push('', 'The package reads and writes the texts through the engine\'s own hexadecimal codec, in SIMD128, '
+    + 'and frames a sealed text in one pass; its libsodium is built with -O3 and SIMD128 but for its ChaCha20 file, '
+    + 'which is faster without (the flags of scripts/javascript, chosen by measuring). The wrapper is installed from '
+    + 'the npm registry as a development dependency of the package, at the version its lock file pins.');
   lines.push('', '| what | size | gzipped |', '|---|---|---|',
     `| quorvaline.wasm | ${kib(wasmBytes)} | ${kib(gzipSync(readFileSync(path.join(packageDir, '..', 'build-wasm', 'quorvaline.wasm')), { level: 9 }).length)} |`,
     `| module and loader, as the package ships them (the module embedded as base64) (≤ 100 KiB gzipped) | ${kib(raw(loader))} | ${kib(gzipped(loader))} ${verdict(gzipped(loader) <= 100 * 1024)} |`,

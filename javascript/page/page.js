@@ -50,7 +50,7 @@ function showError(name, failure) {
   const verb = verbs[name];
   const fieldId = failure.fieldId ?? fieldOf[failure.argument];
   byId(`${name}-error`).textContent = fieldId
-    ? `${verb}. ${fieldNames[fieldId]}: ${failure.message}.`
+    ? `${verb}. ${fieldNames[fieldId]}: ${failure.reason ?? failure.message}.`
     : `${verb}: ${failure.message}.`;
   byId(`${name}-error`).hidden = false;
   if (fieldId) {

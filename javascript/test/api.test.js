@@ -118,3 +118,53 @@ test('a value of the wrong type is a TypeError', () => {
     assert.throws(() => decrypt(bob.privateKey, alice.publicKey, value), TypeError);
   }
 });
+
+test('bytes that hold a text are read as that text: never an authentication or a size failure', () => {
+  const line = encrypt(alice.privateKey, bob.publicKey, 'see you at noon');
+  const asBytes = [(text) => Buffer.from(text), (text) => new TextEncoder().encode(text)];
+  for (const of of asBytes) {
+    for (const key of [alice.privateKey, `${alice.privateKey}\n`, keygenText(alice), keygenText(alice).replaceAll('\n', '\r\n')]) {
+      assert.equal(publicKeyOf(of(key)), alice.publicKey, JSON.stringify(key));
+    }
+    assert.equal(decryptText(bob.privateKey, of(alice.publicKey), encrypt(alice.privateKey, of(bob.publicKey), 'x')), 'x');
+    const digits = line.slice('Ciphertext: '.length);
+    const wrapped = `${digits.slice(0, 20)}\n${digits.slice(20, 90)}\r\n${digits.slice(90)}`;
+    for (const sealed of [line, `${line}\n`, `${line}\r\n`, digits, digits.toUpperCase(), wrapped]) {
+      assert.equal(decryptText(of(keygenText(bob)), of(alice.publicKey), of(sealed)), 'see you at noon', sealed);
+    }
+  }
+});
+
+test('a text that does not read fails naming its argument and the position, as the program counts it', () => {
+  const line = encrypt(alice.privateKey, bob.publicKey, 'x');
+  const digits = line.slice('Ciphertext: '.length);
+  const badKey = `${alice.privateKey.slice(0, 4)}g${alice.privateKey.slice(5)}`;
+  const fails = (call, status, argument, message, position) => assert.throws(call, (e) =>
+    failsWith(status, argument)(e) && e.message === message && e.reason === message.slice(argument.length + 2) &&
+    e.position === position, message);
+  const asBytes = ' (in the text these bytes hold)';
+  fails(() => encrypt(badKey, bob.publicKey, 'x'), Status.INVALID_HEX, 'senderPrivateKey',
+    'senderPrivateKey: invalid hex character at position 5', 5);
+  fails(() => decrypt(keygenText(bob).replace(bob.privateKey, badKey), alice.publicKey, line), Status.INVALID_HEX,
+    'recipientPrivateKey', 'recipientPrivateKey: invalid hex character at position 5', 5);
+  fails(() => encrypt(Buffer.from(badKey), bob.publicKey, 'x'), Status.INVALID_HEX, 'senderPrivateKey',
+    `senderPrivateKey: invalid hex character at position 5${asBytes}`, 5);
+  fails(() => encrypt(alice.privateKey.slice(2), bob.publicKey, 'x'), Status.INVALID_SIZE, 'senderPrivateKey',
+    'senderPrivateKey: private key must be 64 hexadecimal digits (32 bytes), got 62', undefined);
+  fails(() => encrypt(alice.privateKey, `Public Key:  ${bob.publicKey}`, 'x'), Status.INVALID_HEX, 'recipientPublicKey',
+    'recipientPublicKey: invalid hex character \'P\' at position 1; that is keygen\'s whole line: give only the 64 digits after "Public Key:  "', 1);
+  fails(() => encrypt(alice.privateKey, Buffer.from(keygenText(bob)), 'x'), Status.INVALID_HEX, 'recipientPublicKey',
+    `recipientPublicKey: invalid hex character 'G' at position 1${asBytes}`, 1);
+  fails(() => encrypt(alice.privateKey, bob.publicKey.slice(1), 'x'), Status.INVALID_HEX, 'recipientPublicKey',
+    'recipientPublicKey: odd number of hex digits (63)', undefined);
+  fails(() => decrypt(bob.privateKey, alice.publicKey, `${line.slice(0, 40)}\n ${line.slice(40)}zz\n`), Status.INVALID_HEX,
+    'sealed', `sealed: invalid hex character 'z' at position ${digits.length + 1}`, digits.length + 1);
+  fails(() => decrypt(bob.privateKey, alice.publicKey, Buffer.from(`${line}\u00e9`)), Status.INVALID_HEX,
+    'sealed', `sealed: invalid hex character '\\xc3' at position ${digits.length + 1}${asBytes}`, digits.length + 1);
+  fails(() => decrypt(bob.privateKey, alice.publicKey, `${line}\u00e9`), Status.INVALID_HEX,
+    'sealed', `sealed: invalid hex character '\\xc3' at position ${digits.length + 1}`, digits.length + 1);
+  fails(() => decrypt(bob.privateKey, alice.publicKey, Buffer.from(line.slice(0, -1))), Status.INVALID_HEX,
+    'sealed', `sealed: odd number of hex digits (${digits.length - 1})${asBytes}`, undefined);
+  fails(() => encrypt(new Uint8Array(31), bob.publicKey, 'x'), Status.INVALID_SIZE, 'senderPrivateKey',
+    'senderPrivateKey: a private key is 32 bytes or a key text, got 31 bytes', undefined);
+});

@@ -1,8 +1,10 @@
 // quorvaline.wasm and its loader: the module asks for no more than the
 // loader gives and offers no more than the C interface, its stack lies below
 // its data, a module that needs more fails at load naming what, and the
-// randomness it draws comes whole from crypto.getRandomValues.
+// randomness it draws comes whole from crypto.getRandomValues, at any
+// address the module gives, past 2 GiB too.
 import assert from 'node:assert/strict';
+import { webcrypto } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -17,7 +19,7 @@ test('the module imports only system calls the loader gives, and exports the C i
   const map = readFileSync(path.join(root, 'pkg', 'capi', 'quorvaline.map'), 'utf8');
   const interfaceNames = [...map.matchAll(/^ +(qv_[a-z_]+);$/gm)].map((m) => m[1]);
   assert.deepEqual(WebAssembly.Module.exports(module).map((e) => e.name).sort(),
-    ['_initialize', 'free', 'malloc', 'memory', ...interfaceNames].sort());
+    ['_initialize', '__stack_high', '__stack_low', 'free', 'malloc', 'memory', ...interfaceNames].sort());
 });
 
 // An unsigned LEB128 number at `at`: its value and the offset after it.
@@ -73,7 +75,7 @@ test('a module that needs an import the loader does not give fails at load, nami
 
 test('random_get fills every byte asked for from crypto.getRandomValues, however many', () => {
   const memory = new WebAssembly.Memory({ initial: 8 });
-  const calls = systemCalls(() => memory);
+  const calls = systemCalls(() => memory, (view) => webcrypto.getRandomValues(view));
   const asked = 200001;
   assert.equal(calls.random_get(7, asked), 0);
   const drawn = new Uint8Array(memory.buffer, 7, asked);
@@ -82,4 +84,15 @@ test('random_get fills every byte asked for from crypto.getRandomValues, however
   }
   const untouched = new Uint8Array(memory.buffer);
   assert.equal(untouched[6] | untouched[7 + asked], 0);
+});
+
+test('random_get fills an address past 2 GiB, which arrives as a negative number, at that address', () => {
+  // Memory the system gives only as it is written to: two pages of it here.
+  const memory = { buffer: new ArrayBuffer(2 ** 31 + 4096) };
+  const calls = systemCalls(() => memory, (view) => view.fill(0xa5));
+  const at = 2 ** 31 + 16;
+  assert.equal(calls.random_get(at | 0, 16), 0);
+  const bytes = new Uint8Array(memory.buffer);
+  assert.deepEqual([bytes[at - 1], bytes[at], bytes[at + 15], bytes[at + 16]], [0, 0xa5, 0xa5, 0]);
+  assert.equal(bytes.subarray(0, 4096).some((b) => b !== 0), false);
 });

@@ -28,7 +28,7 @@ export function outputDir(name) {
 
 /** Runs the program with `input` on standard input: its output, error text and status. */
 export function run(args, input = '') {
-  const result = spawnSync(program, args, { input, maxBuffer: 1 << 26 });
+  const result = spawnSync(program, args, { input, maxBuffer: 1 << 27 });
   if (result.error) {
     throw new Error(`cannot run ${program} (build it, or set QUORVALINE_PROGRAM): ${result.error.message}`);
   }

@@ -82,6 +82,14 @@ void frameSealedText(std::string_view text, Sink&& sink) {
   framing.finish(sink);
 }
 
+// The framing's sink that decodes what it passes on, a text that is not
+// wrapped in one call.
+struct DecodingSink {
+  engine::HexPieceDecoder& decoder;
+  void operator()(std::string_view piece) { decoder.Feed(piece); }
+  bool feedIfDigits(std::string_view piece) { return decoder.FeedIfDigits(piece); }
+};
+
 // Sets a length output, which may be NULL, to 0 and gives
 // QV_ERR_INVALID_ARGUMENT.
 int invalidArgument(std::size_t* length = nullptr) {
@@ -246,17 +254,23 @@ QV_EXPORT int qv_sealed_from_text(uint8_t* sealed, size_t capacity, size_t* seal
     return invalidArgument(sealed_len);
   }
   *sealed_len = 0;
-  // Framed twice, as the program frames what it reads: once to count the
-  // digits, once to decode them.
-  std::size_t digits = 0;
-  frameSealedText({text, text_len}, [&digits](std::string_view piece) { digits += piece.size(); });
-  if (sealed == nullptr && digits / 2 != 0) return invalidArgument(sealed_len);
-  if (capacity < digits / 2) return QV_ERR_BUFFER_TOO_SMALL;
-  engine::HexPieceDecoder decoder({sealed, digits / 2});
-  frameSealedText({text, text_len}, [&decoder](std::string_view piece) { decoder.Feed(piece); });
+  // A capacity for every digit the text could hold is read in one pass. A
+  // smaller one, or no buffer, is checked against the digits counted first,
+  // so that it is refused before anything is written.
+  std::size_t size = text_len / 2;
+  if (sealed == nullptr || capacity < size) {
+    std::size_t digits = 0;
+    frameSealedText({text, text_len},
+                    [&digits](std::string_view piece) { digits += piece.size(); });
+    size = digits / 2;
+    if (sealed == nullptr && size != 0) return invalidArgument(sealed_len);
+    if (capacity < size) return QV_ERR_BUFFER_TOO_SMALL;
+  }
+  engine::HexPieceDecoder decoder({sealed, size});
+  frameSealedText({text, text_len}, DecodingSink{decoder});
   auto decoded = decoder.Finish();
   if (!decoded) {
-    engine::internal::Wipe({sealed, digits / 2});
+    engine::internal::Wipe({sealed, size});
     return QV_ERR_INVALID_HEX;
   }
   *sealed_len = *decoded;

@@ -65,7 +65,9 @@ int qv_public_key(uint8_t public_key[32], const uint8_t private_key[32]);
  * sealed may overlap plaintext in any way, the same address included: with
  * the plaintext at sealed + 56 it is sealed in place. On a failure other
  * than a capacity too small, the sealed bytes are zeroed, so plaintext that
- * lay in them is gone. */
+ * lay in them is gone. Any plaintext_len is sealed, but the quorvaline
+ * program opens no message longer than QV_MESSAGE_LIMIT: refuse a longer one
+ * before sealing it when the program is to open it. */
 int qv_seal(uint8_t *sealed, size_t sealed_capacity, size_t *sealed_len,
             const uint8_t sender_private[32], const uint8_t recipient_public[32],
             const uint8_t *plaintext, size_t plaintext_len);
@@ -131,7 +133,10 @@ int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t t
  * (sealed may be NULL when that is 0); sets *sealed_len. An empty text gives
  * QV_OK and a length of 0. QV_ERR_INVALID_HEX when the rest is not
  * hexadecimal, and then the bytes that half the digits would fill are
- * zeroed. */
+ * zeroed, and with them any other bytes the call wrote, all within half of
+ * text_len. A capacity of text_len / 2 or more is read in one pass. The
+ * program reads no text longer than encrypt writes for a message of
+ * QV_MESSAGE_LIMIT bytes. */
 int qv_sealed_from_text(uint8_t *sealed, size_t capacity, size_t *sealed_len, const char *text,
                         size_t text_len);
 

@@ -1,7 +1,7 @@
 // The loops under the hexadecimal codec of hex.hpp, one set for each kind of
 // processor: the scalar code everywhere, and vector code where the processor
-// the program runs on has it (SSSE3 and AVX2 on x86, NEON on arm64), chosen
-// once, at run time. Every codec is the scalar one's equal, byte for byte,
+// the program runs on has it (SSSE3 and AVX2 on x86, NEON on arm64, SIMD128
+// on WebAssembly), chosen once, at run time. Every codec is the scalar one's equal, byte for byte,
 // and works in constant time: no branch and no table lookup depends on a
 // byte or a digit, only on sizes. Internal to the engine and its tests.
 #pragma once
@@ -28,8 +28,8 @@ struct HexCodec {
 extern const HexCodec kScalarHexCodec;
 
 // The vector codecs the processor at hand runs, fastest first. Defined by
-// the file for the processor's architecture: hex_x86.cpp, hex_arm64.cpp, or
-// hex_portable.cpp, which has none.
+// the file for the processor's architecture: hex_x86.cpp, hex_arm64.cpp,
+// hex_wasm32.cpp, or hex_portable.cpp, which has none.
 std::span<const HexCodec* const> VectorHexCodecs();
 
 // The codec HexEncodeTo and HexDecodeDigits use: the fastest one, unless

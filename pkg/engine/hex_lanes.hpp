@@ -51,4 +51,14 @@ template <typename V>
   c = (number & isNumber) | ((letter + 10) & isLetter);
 }
 
+// The 2 * sizeof(V) characters at `from`, the first half in `first` and
+// the second in `second`, each turned into its value as ToNibbles does.
+template <typename V>
+[[gnu::always_inline]] inline void LoadNibbles(const char* from, V& first, V& second, V& valid) {
+  Load(first, from);
+  Load(second, from + sizeof(V));
+  ToNibbles(first, valid);
+  ToNibbles(second, valid);
+}
+
 }  // namespace engine::internal

@@ -43,12 +43,8 @@ QUORVALINE_SSSE3 std::uint8_t DecodeSsse3(const char* digits, std::size_t size, 
   Bytes16 valid = ~Bytes16{};
   std::size_t i = 0;
   for (; i + 16 <= size; i += 16) {
-    const auto* from = reinterpret_cast<const __m128i*>(digits + 2 * i);
     Bytes16 first, second;
-    Load(first, from);
-    Load(second, from + 1);
-    ToNibbles(first, valid);
-    ToNibbles(second, valid);
+    LoadNibbles(digits + 2 * i, first, second, valid);
     const auto a = reinterpret_cast<__m128i>(first);
     const auto b = reinterpret_cast<__m128i>(second);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
@@ -83,12 +79,8 @@ QUORVALINE_AVX2 std::uint8_t DecodeAvx2(const char* digits, std::size_t size, st
   Bytes32 valid = ~Bytes32{};
   std::size_t i = 0;
   for (; i + 32 <= size; i += 32) {
-    const auto* from = reinterpret_cast<const __m256i*>(digits + 2 * i);
     Bytes32 first, second;
-    Load(first, from);
-    Load(second, from + 1);
-    ToNibbles(first, valid);
-    ToNibbles(second, valid);
+    LoadNibbles(digits + 2 * i, first, second, valid);
     const auto a = reinterpret_cast<__m256i>(first);
     const auto b = reinterpret_cast<__m256i>(second);
     // The pack works within each 128-bit half; the permute puts the four
