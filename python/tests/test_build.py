@@ -1,7 +1,11 @@
 """What the wheel installed: the project's version, type information, and an
-extension module that is hardened, needs nothing but the C library, and
-exports its init function alone."""
+extension module for every CPython from 3.9 on that is hardened, needs
+nothing but the C library, exports its init function alone, and is tagged
+for the glibc it needs."""
+from __future__ import annotations
+
 import os
+import platform
 import re
 import subprocess
 from importlib import metadata, resources
@@ -48,6 +52,22 @@ def test_the_module_is_hardened() -> None:
     symbols = readelf("--dyn-syms")
     assert " __snprintf_chk@" in symbols and " __explicit_bzero_chk@" in symbols, "not fortified"
     assert "TEXTREL" not in readelf("-d")
+
+
+def test_the_wheel_is_tagged_for_what_its_module_needs() -> None:
+    """One module for every CPython from 3.9 on, and manylinux_2_X: X the
+    newest GLIBC_2.X among the versions of the symbols it takes from glibc,
+    as the manylinux policy has it."""
+    assert MODULE.name == "_quorvaline.abi3.so"
+    symbols = subprocess.run(["objdump", "-T", str(MODULE)], capture_output=True, check=True,
+                             text=True).stdout
+    newest = max(int(minor) for minor in re.findall(r"\bGLIBC_2\.([0-9]+)", symbols))
+    # The installed wheel's own record, beside the package: the build tree
+    # holds one of the package's metadata too.
+    [record] = Path(quorvaline.__file__).parents[1].glob("quorvaline-*.dist-info")
+    assert re.findall(r"^Tag: (.*)$", (record / "WHEEL").read_text(), re.M) == [
+        f"cp39-abi3-manylinux_2_{newest}_{platform.machine()}"]
+    assert "\nRequires-Python: >=3.9\n" in (record / "METADATA").read_text()
 
 
 def test_the_module_needs_only_the_c_library() -> None:
