@@ -179,20 +179,12 @@ static void text_release(Text* text) {
   if (text->has_view) PyBuffer_Release(&text->view);
 }
 
-/* Where the byte at `offset` of a text is, as Python counts: in characters
- * for a str, in bytes otherwise. */
-static Py_ssize_t text_position(const Text* text, size_t offset) {
-  if (text->utf8 == NULL) return (Py_ssize_t)offset;
-  Py_ssize_t characters = 0;
-  for (size_t i = 0; i < offset; ++i) characters += (text->data[i] & 0xC0) != 0x80;
-  return characters;
-}
-
 /* Raises BadTextError for a text whose first offending character is at
  * `offset`, shown (escaped) when `show` is 1, or for `otherwise`. */
 static PyObject* raise_bad_digit(const Text* text, size_t offset, int show, const char* otherwise) {
   if (offset >= text->size) return raise_status(QV_ERR_INVALID_HEX, "%s", otherwise);
-  Py_ssize_t position = text_position(text, offset);
+  /* What comes before is ASCII: a position in bytes is one in characters. */
+  Py_ssize_t position = (Py_ssize_t)offset;
   if (!show) {
     return raise_status(QV_ERR_INVALID_HEX,
                         "the character at position %zd is not a hexadecimal digit", position);
@@ -561,7 +553,6 @@ static PyMethodDef PrivateKey_methods[] = {
      PyDoc_STR("The key's 32 bytes, in a new bytes object that Python does not wipe.")},
     {"__reduce__", PrivateKey_reduce, METH_NOARGS,
      PyDoc_STR("Refused: a private key is a secret.")},
-    {"__reduce_ex__", PrivateKey_reduce, METH_O, PyDoc_STR("Refused: a private key is a secret.")},
     {NULL, NULL, 0, NULL},
 };
 

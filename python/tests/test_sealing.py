@@ -210,6 +210,7 @@ def test_bytes_that_hold_no_text_fail_as_altered() -> None:
     sealed[32] ^= 1  # altered after the one-time key
     with pytest.raises(AuthenticationError):
         quorvaline.decrypt(BOB, ALICE.public_key, bytes(sealed))
-    for garbage in (b"\x01" * 100, b"\xff" * 100, b"Ciphertext:" + bytes(100), b"g" + b"0" * 99):
+    for garbage in (b"\x01" * 100, b"\xff" * 100, b"Ciphertext:" + bytes(100), b"g" + b"0" * 99,
+                    b"0" * 31 + b"\x01" * 69):
         with pytest.raises(AuthenticationError):
             quorvaline.decrypt(BOB, ALICE.public_key, garbage)
