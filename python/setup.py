@@ -46,6 +46,21 @@ def project_version() -> str:
     return match.group(1)
 
 
+# The architecture of a wheel's platform tag for each ELF machine a Debian
+# release architecture builds: the module's own, so that a cross build is
+# tagged for what it runs on.
+ELF_ARCHITECTURES = {62: "x86_64", 183: "aarch64", 3: "i686", 40: "armv7l", 21: "ppc64le",
+                     22: "s390x"}
+
+
+def architecture_of(module: Path) -> str:
+    header = module.read_bytes()[:20]
+    machine = int.from_bytes(header[18:20], "big" if header[5] == 2 else "little")
+    if machine not in ELF_ARCHITECTURES:
+        raise SystemExit(f"setup.py: {module} is for ELF machine {machine}, which has no wheel tag here")
+    return ELF_ARCHITECTURES[machine]
+
+
 def glibc_needed(module: Path) -> int:
     """X of the newest GLIBC_2.X among the versions the module needs, as its
     version references (.gnu.version_r) list them."""
@@ -75,7 +90,8 @@ class CMakeBuild(build_ext):
 
 
 class Wheel(bdist_wheel):
-    """cp39-abi3, and manylinux_2_X for the glibc the built module needs."""
+    """cp39-abi3, and manylinux_2_X_ARCH for the glibc the built module needs
+    and the architecture it is for."""
 
     def finalize_options(self) -> None:
         self.py_limited_api = "cp39"
@@ -85,7 +101,7 @@ class Wheel(bdist_wheel):
         python, abi, platform = super().get_tag()
         if platform.startswith("linux_"):
             module = Path(self.get_finalized_command("build_ext").get_ext_fullpath(MODULE))
-            platform = f"manylinux_2_{glibc_needed(module)}_{platform[len('linux_'):]}"
+            platform = f"manylinux_2_{glibc_needed(module)}_{architecture_of(module)}"
         return python, abi, platform
 
 

@@ -4,6 +4,7 @@ nothing but the C library, exports its init function alone, and is tagged
 for the glibc it needs."""
 from __future__ import annotations
 
+import json
 import os
 import platform
 import re
@@ -37,14 +38,15 @@ def test_typed() -> None:
 
 def test_the_module_is_hardened() -> None:
     # The program's own check: position-independent, BIND_NOW, RELRO, a stack
-    # protector and no executable stack.
-    # and the flags each of the project's files was compiled with.
+    # protector and no executable stack, and the flags each of the project's
+    # files was compiled with, by the compiler of its C++ files (a cross
+    # compiler's comes from a toolchain file, not the cache).
     tree = Path(os.environ.get("QUORVALINE_PYTHON_BUILD_DIR", SOURCE / "build-python")) / "cmake"
-    compiler = re.search(r"^CMAKE_CXX_COMPILER:\w+=(.*)$", (tree / "CMakeCache.txt").read_text(),
-                         re.M)
-    assert compiler is not None
+    commands = tree / "compile_commands.json"
+    [compiler, *_] = [entry["command"].split()[0] for entry in json.loads(commands.read_text())
+                      if entry["file"].endswith(".cpp")]
     done = subprocess.run(["bash", str(SOURCE / "tests" / "hardening_test.sh"), str(MODULE),
-                           str(tree / "compile_commands.json"), compiler.group(1)],
+                           str(commands), compiler],
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stdout + done.stderr
     # Fortified: the module's own snprintf into a buffer of known size, and
