@@ -36,7 +36,7 @@ MODULE = "quorvaline._quorvaline"
 # sources come along), the module's own sources, and the licence.
 SDIST_PARTS = ["CMakeLists.txt", "LICENSE", "cmake", "pkg", "cmd/quorvaline",
                "packaging/debian", "python/CMakeLists.txt", "python/module.c", "python/buffer.h",
-               "python/module.map"]
+               "python/old_glibc.c", "python/module.map"]
 
 
 def project_version() -> str:

@@ -16,7 +16,8 @@ PACKAGE = {"PKG-INFO", "setup.cfg", "setup.py", "pyproject.toml", "LICENSE",
 # program's target and its Debian package too, so that their sources come
 # along.
 PARTS = ["CMakeLists.txt", "cmake", "pkg", "cmd/quorvaline", "packaging/debian",
-         "python/CMakeLists.txt", "python/module.c", "python/buffer.h", "python/module.map"]
+         "python/CMakeLists.txt", "python/module.c", "python/buffer.h", "python/old_glibc.c",
+         "python/module.map"]
 
 
 def files_of(part: str) -> set[str]:
