@@ -1,35 +1,41 @@
 /* quorvaline._quorvaline: the C interface as Python types and functions.
  *
+ * Built against the limited API of Python 3.9 (Py_LIMITED_API, set by the
+ * build), so that one module serves every CPython from 3.9 on: the types are
+ * heap types made from specs, reached through the module's globals.
+ *
  * Keys live in the objects' own C memory and private keys are wiped there
- * when they are destroyed; every result is a new object written in place by
- * the C interface, so no other copy of a key, a message or a plaintext is
- * made here. Sealing, opening and key generation run without the GIL: their
- * inputs are held (buffers exported, keys referenced) for the whole call. */
+ * when they are destroyed; every result is a new object written by the C
+ * interface, and a copy this module makes of a private key's text is wiped
+ * before it is freed. Sealing, opening and key generation run without the
+ * GIL: their inputs are held (buffers exported, keys referenced) for the
+ * whole call. */
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 #include <quorvaline.h>
 #include <sodium.h>
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "buffer.h"
 
 static PyObject* Error;
 static PyObject* AuthenticationError;
 static PyObject* BadKeyError;
 static PyObject* BadTextError;
+static PyObject* MessageTooLongError;
+static PyObject* PublicKeyType;
+static PyObject* PrivateKeyType;
 
-/* Raises the exception of a C status, carrying the status as `status` and
- * qv_status_text's sentence as its message. */
-static PyObject* raise_status(int status) {
-  PyObject* kind = Error;
-  if (status == QV_ERR_AUTHENTICATION || status == QV_ERR_MESSAGE_TOO_SHORT) {
-    kind = AuthenticationError;
-  } else if (status == QV_ERR_INVALID_SIZE || status == QV_ERR_LOW_ORDER_POINT) {
-    kind = BadKeyError;
-  } else if (status == QV_ERR_INVALID_HEX) {
-    kind = BadTextError;
-  }
-  PyObject* error = PyObject_CallFunction(kind, "s", qv_status_text(status));
+/* ---- errors ---- */
+
+/* Raises `kind` with `message` (taken), carrying `status` as .status. */
+static PyObject* raise_error(PyObject* kind, int status, PyObject* message) {
+  if (message == NULL) return NULL;
+  PyObject* error = PyObject_CallFunctionObjArgs(kind, message, NULL);
+  Py_DECREF(message);
   if (error == NULL) return NULL;
   PyObject* code = PyLong_FromLong(status);
   if (code != NULL && PyObject_SetAttrString(error, "status", code) == 0) {
@@ -40,59 +46,171 @@ static PyObject* raise_status(int status) {
   return NULL;
 }
 
-/* The bytes of a text argument: a str (as UTF-8, which the str keeps) or any
- * bytes-like object, whose buffer `view` holds until text_release. */
+/* Raises the exception of a C status, its message qv_status_text's sentence
+ * and, when `format` is not NULL, a colon and what PyUnicode_FromFormat
+ * makes of `format` and the arguments after it. */
+static PyObject* raise_status(int status, const char* format, ...) {
+  PyObject* kind = Error;
+  if (status == QV_ERR_AUTHENTICATION || status == QV_ERR_MESSAGE_TOO_SHORT) {
+    kind = AuthenticationError;
+  } else if (status == QV_ERR_INVALID_SIZE || status == QV_ERR_LOW_ORDER_POINT) {
+    kind = BadKeyError;
+  } else if (status == QV_ERR_INVALID_HEX) {
+    kind = BadTextError;
+  } else if (status == QV_ERR_OUT_OF_MEMORY) {
+    return PyErr_NoMemory();
+  }
+  if (format == NULL)
+    return raise_error(kind, status, PyUnicode_FromString(qv_status_text(status)));
+  va_list arguments;
+  va_start(arguments, format);
+  PyObject* detail = PyUnicode_FromFormatV(format, arguments);
+  va_end(arguments);
+  if (detail == NULL) return NULL;
+  PyObject* message = PyUnicode_FromFormat("%s: %U", qv_status_text(status), detail);
+  Py_DECREF(detail);
+  return raise_error(kind, status, message);
+}
+
+/* Raises TypeError: "`what`, not TYPE`advice`", TYPE the name of the type of
+ * `object`. */
+static PyObject* wrong_type(PyObject* object, const char* what, const char* advice) {
+  PyObject* name = PyObject_GetAttrString((PyObject*)Py_TYPE(object), "__qualname__");
+  if (name != NULL) PyErr_Format(PyExc_TypeError, "%s, not %U%s", what, name, advice);
+  Py_XDECREF(name);
+  return NULL;
+}
+
+/* ---- reading the program's texts ---- */
+
+/* 1 for a hexadecimal digit of either case, else 0, with no branch on `c`:
+ * the characters of a private key's text pass here. */
+static unsigned is_digit(uint8_t c) {
+  unsigned decimal = (unsigned)(c - '0') < 10u;
+  unsigned letter = (unsigned)((c | 0x20) - 'a') < 6u;
+  return decimal | letter;
+}
+
+static unsigned is_blank(uint8_t c) {
+  return (unsigned)(c == ' ') | (unsigned)(c == '\t') | (unsigned)(c == '\r') |
+         (unsigned)(c == '\n');
+}
+
+/* The offset of the first byte of `size` that is not a digit (nor a blank or
+ * a line break, when `blanks` is 1), or `size`; in time that depends on
+ * `size` alone. */
+static size_t first_not_digit(const uint8_t* data, size_t size, unsigned blanks) {
+  size_t found = size;
+  size_t searching = (size_t)-1;
+  for (size_t i = 0; i < size; ++i) {
+    size_t bad = (size_t)0 - (size_t)(1u ^ (is_digit(data[i]) | (blanks & is_blank(data[i]))));
+    found = (found & ~(bad & searching)) | (i & bad & searching);
+    searching &= ~bad;
+  }
+  return found;
+}
+
+static int starts_with(const uint8_t* data, size_t size, const char* prefix) {
+  size_t length = strlen(prefix);
+  return size >= length && memcmp(data, prefix, length) == 0;
+}
+
+/* What the program's text that bytes given as a key or a sealed message hold
+ * is, or NULL when they hold none: encrypt's line, keygen's output, or a
+ * text of digits (a key text, a sealed message's digits), which all of the
+ * first 32 bytes are, blanks and line breaks allowed. A sealed message
+ * begins with a random one-time public key, so that one looks like digits
+ * with a probability of about 2^-105: bytes that open are never asked. */
+static const char* text_held(const uint8_t* data, size_t size) {
+  if (starts_with(data, size, "Ciphertext: ")) return "encrypt's line";
+  if (starts_with(data, size, "Generated KeyPair:")) return "keygen's output";
+  size_t head = size < 32 ? size : 32;
+  size_t digits = 0;
+  for (size_t i = 0; i < head; ++i) digits += is_digit(data[i]);
+  return digits > 0 && first_not_digit(data, head, 1) == head ? "a text of hexadecimal digits"
+                                                              : NULL;
+}
+
+/* The bytes of a text argument: a str (its UTF-8, in a new bytes object
+ * wiped on release) or any bytes-like object, whose buffer `view` holds. */
 typedef struct {
-  const char* data;
-  Py_ssize_t size;
+  PyObject* object;
+  const uint8_t* data;
+  size_t size;
+  PyObject* utf8;
   Py_buffer view;
   int has_view;
 } Text;
 
-static int text_get(PyObject* object, Text* text) {
+static int text_get(PyObject* object, const char* call, Text* text) {
+  text->object = object;
+  text->utf8 = NULL;
   text->has_view = 0;
   if (PyUnicode_Check(object)) {
-    text->data = PyUnicode_AsUTF8AndSize(object, &text->size);
-    return text->data == NULL ? -1 : 0;
+    char* data;
+    Py_ssize_t size;
+    text->utf8 = PyUnicode_AsUTF8String(object);
+    if (text->utf8 == NULL || PyBytes_AsStringAndSize(text->utf8, &data, &size) < 0) {
+      Py_CLEAR(text->utf8);
+      return -1;
+    }
+    text->data = (const uint8_t*)data;
+    text->size = (size_t)size;
+    return 0;
   }
   if (PyObject_GetBuffer(object, &text->view, PyBUF_SIMPLE) < 0) {
-    PyErr_Format(PyExc_TypeError, "a text must be str or bytes-like, not %.100s",
-                 Py_TYPE(object)->tp_name);
+    PyErr_Clear();
+    wrong_type(object, call, "");
     return -1;
   }
   text->has_view = 1;
   text->data = text->view.buf;
-  text->size = text->view.len;
+  text->size = (size_t)text->view.len;
   return 0;
 }
 
 static void text_release(Text* text) {
+  /* Python shares the bytes of no byte and of one: only an object the call
+   * alone holds is its own to wipe. */
+  if (text->utf8 != NULL && Py_REFCNT(text->utf8) == 1) {
+    sodium_memzero(PyBytes_AsString(text->utf8), text->size);
+  }
+  Py_XDECREF(text->utf8);
   if (text->has_view) PyBuffer_Release(&text->view);
 }
 
-/* A new str of the lower-case digits of `size` bytes, written in place. */
-static PyObject* hex_text(const uint8_t* bytes, Py_ssize_t size) {
-  if (size > (PY_SSIZE_T_MAX - 1) / 2) return PyErr_NoMemory();
-  PyObject* text = PyUnicode_New(2 * size, 127);
-  if (text == NULL) return NULL;
-  /* A compact ASCII str has room for its terminating NUL. */
-  int status = qv_to_hex(PyUnicode_DATA(text), (size_t)(2 * size + 1), bytes, (size_t)size);
-  if (status != QV_OK) {
-    Py_DECREF(text);
-    return raise_status(status);
+/* Raises BadTextError for a text whose first offending character is at
+ * `offset`, shown (escaped) when `show` is 1, or for `otherwise`. */
+static PyObject* raise_bad_digit(const Text* text, size_t offset, int show, const char* otherwise) {
+  if (offset >= text->size) return raise_status(QV_ERR_INVALID_HEX, "%s", otherwise);
+  /* What comes before is ASCII: a position in bytes is one in characters. */
+  Py_ssize_t position = (Py_ssize_t)offset;
+  if (!show) {
+    return raise_status(QV_ERR_INVALID_HEX,
+                        "the character at position %zd is not a hexadecimal digit", position);
   }
-  return text;
+  PyObject* character = text->utf8 != NULL
+                            ? PyUnicode_Substring(text->object, position, position + 1)
+                            : PyBytes_FromStringAndSize((const char*)text->data + offset, 1);
+  if (character == NULL) return NULL;
+  raise_status(QV_ERR_INVALID_HEX, "the character at position %zd, %R, is not a hexadecimal digit",
+               position, character);
+  Py_DECREF(character);
+  return NULL;
 }
 
-/* Copies a bytes-like argument of exactly QV_KEY_BYTES bytes into `key`. */
-static int key_bytes_get(PyObject* data, uint8_t key[QV_KEY_BYTES]) {
-  Py_buffer view;
-  if (PyObject_GetBuffer(data, &view, PyBUF_SIMPLE) < 0) return -1;
-  int ok = view.len == QV_KEY_BYTES;
-  if (ok) memcpy(key, view.buf, QV_KEY_BYTES);
-  PyBuffer_Release(&view);
-  if (!ok) raise_status(QV_ERR_INVALID_SIZE);
-  return ok ? 0 : -1;
+/* A new str of the lower-case digits of `size` bytes, written by the C
+ * interface into memory wiped before it is freed when `secret` is 1. */
+static PyObject* hex_text(const uint8_t* bytes, size_t size, int secret) {
+  if (size > ((size_t)PY_SSIZE_T_MAX - 1) / 2) return PyErr_NoMemory();
+  char* digits = PyMem_Malloc(2 * size + 1);
+  if (digits == NULL) return PyErr_NoMemory();
+  int status = qv_to_hex(digits, 2 * size + 1, bytes, size);
+  PyObject* text = status == QV_OK ? PyUnicode_DecodeASCII(digits, (Py_ssize_t)(2 * size), NULL)
+                                   : raise_status(status, NULL);
+  if (secret) sodium_memzero(digits, 2 * size + 1);
+  PyMem_Free(digits);
+  return text;
 }
 
 /* ---- keys of either kind ---- */
@@ -104,18 +222,26 @@ typedef struct {
   uint8_t bytes[QV_KEY_BYTES];
 } KeyObject;
 
-static PyTypeObject PublicKeyType;
-static PyTypeObject PrivateKeyType;
+typedef struct {
+  KeyObject key;
+  PyObject* public_key; /* the PublicKey, made when first asked for */
+} PrivateKeyObject;
+
+static const char* key_type_name(PyObject* type) {
+  return type == PrivateKeyType ? "PrivateKey" : "PublicKey";
+}
 
 /* A new key of the type given, its bytes zero and every field NULL. */
-static KeyObject* key_new_empty(PyTypeObject* type) { return (KeyObject*)type->tp_alloc(type, 0); }
+static KeyObject* key_new_empty(PyObject* type) {
+  return (KeyObject*)PyType_GenericAlloc((PyTypeObject*)type, 0);
+}
 
 /* Gives `key` when `status` is QV_OK, and otherwise drops it and raises. */
 static PyObject* key_or_raise(KeyObject* key, int status) {
   if (key == NULL) return NULL;
   if (status != QV_OK) {
     Py_DECREF(key);
-    return status == QV_ERR_OUT_OF_MEMORY ? PyErr_NoMemory() : raise_status(status);
+    return raise_status(status, NULL);
   }
   return (PyObject*)key;
 }
@@ -123,18 +249,41 @@ static PyObject* key_or_raise(KeyObject* key, int status) {
 /* PublicKey(data) and PrivateKey(data): a key of 32 bytes. */
 static PyObject* key_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   static char* names[] = {"data", NULL};
-  char format[32];
-  snprintf(format, sizeof format, "O:%s", _PyType_Name(type));
+  const char* name = key_type_name((PyObject*)type);
+  char format[16];
+  snprintf(format, sizeof format, "O:%s", name);
   PyObject* data;
   if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, names, &data)) return NULL;
-  KeyObject* key = key_new_empty(type);
-  if (key != NULL && key_bytes_get(data, key->bytes) < 0) Py_CLEAR(key);
+  char what[96];
+  snprintf(what, sizeof what, "%s() takes the key's 32 bytes as a bytes-like object", name);
+  char reader[48];
+  snprintf(reader, sizeof reader, "%s.from_text(text)", name);
+  Py_buffer view;
+  if (PyUnicode_Check(data)) {
+    char advice[80];
+    snprintf(advice, sizeof advice, ": read a key text with %s", reader);
+    return wrong_type(data, what, advice);
+  }
+  if (PyObject_GetBuffer(data, &view, PyBUF_SIMPLE) < 0) {
+    PyErr_Clear();
+    return wrong_type(data, what, "");
+  }
+  KeyObject* key = NULL;
+  if (view.len != QV_KEY_BYTES) {
+    const char* held = text_held(view.buf, (size_t)view.len);
+    if (held == NULL) {
+      raise_status(QV_ERR_INVALID_SIZE, "%s() takes 32 bytes, not %zd", name, view.len);
+    } else {
+      raise_status(QV_ERR_INVALID_SIZE,
+                   "%s() takes 32 bytes, not %zd; these are %s given as bytes: read a key text "
+                   "with %s",
+                   name, view.len, held, reader);
+    }
+  } else if ((key = key_new_empty((PyObject*)type)) != NULL) {
+    memcpy(key->bytes, view.buf, QV_KEY_BYTES);
+  }
+  PyBuffer_Release(&view);
   return (PyObject*)key;
-}
-
-static PyObject* key_to_text(PyObject* self, PyObject* unused) {
-  (void)unused;
-  return hex_text(((KeyObject*)self)->bytes, QV_KEY_BYTES);
 }
 
 static PyObject* key_bytes(PyObject* self, PyObject* unused) {
@@ -152,37 +301,66 @@ static PyObject* key_richcompare(PyObject* self, PyObject* other, int op) {
   return PyBool_FromLong(equal == (op == Py_EQ));
 }
 
+/* A key argument of the call, of the type given, or TypeError saying what
+ * to pass. */
+static int key_check(PyObject* object, PyObject* type, const char* call, const char* argument) {
+  if (Py_TYPE(object) == (PyTypeObject*)type) return 0;
+  const char* name = key_type_name(type);
+  char what[128];
+  snprintf(what, sizeof what, "%s() argument '%s' must be a quorvaline.%s", call, argument, name);
+  char advice[160] = "";
+  if (PyUnicode_Check(object) || PyBytes_Check(object) || PyByteArray_Check(object)) {
+    snprintf(advice, sizeof advice,
+             ": read a key text with quorvaline.%s.from_text(text), or take "
+             "32 bytes with quorvaline.%s(data)",
+             name, name);
+  } else if (Py_TYPE(object) == (PyTypeObject*)PublicKeyType ||
+             Py_TYPE(object) == (PyTypeObject*)PrivateKeyType) {
+    snprintf(advice, sizeof advice, ": %s() takes a private key, then a public key", call);
+  }
+  wrong_type(object, what, advice);
+  return -1;
+}
+
 /* ---- PublicKey ---- */
 
 static PyObject* PublicKey_from_text(PyObject* type, PyObject* argument) {
   (void)type;
   Text text;
-  if (text_get(argument, &text) < 0) return NULL;
-  KeyObject* key = key_new_empty(&PublicKeyType);
-  int status = QV_OK;
-  if (key != NULL) {
-    if (text.size == 2 * QV_KEY_BYTES) {
-      size_t length;
-      status = qv_from_hex(key->bytes, QV_KEY_BYTES, &length, text.data, (size_t)text.size);
+  if (text_get(argument, "PublicKey.from_text() takes a str or a bytes-like object", &text) < 0) {
+    return NULL;
+  }
+  KeyObject* key = NULL;
+  if (text.size == 2 * QV_KEY_BYTES && first_not_digit(text.data, text.size, 0) == text.size) {
+    size_t length;
+    key = key_new_empty(PublicKeyType);
+    if (key != NULL) {
+      key = (KeyObject*)key_or_raise(
+          key, qv_from_hex(key->bytes, QV_KEY_BYTES, &length, (const char*)text.data, text.size));
+    }
+  } else {
+    size_t bad = first_not_digit(text.data, text.size, 0);
+    if (bad < text.size) {
+      raise_bad_digit(&text, bad, 1, "");
+    } else if (text.size % 2 == 1) {
+      raise_status(QV_ERR_INVALID_HEX, "%zu digits, an odd number", text.size);
     } else {
-      /* Not a key text: a bad text, or hexadecimal of the wrong size. */
-      uint8_t* scratch = PyMem_Malloc((size_t)text.size / 2 + 1);
-      size_t length;
-      status = scratch == NULL ? QV_ERR_OUT_OF_MEMORY
-                               : qv_from_hex(scratch, (size_t)text.size / 2, &length, text.data,
-                                             (size_t)text.size);
-      PyMem_Free(scratch);
-      if (status == QV_OK) status = QV_ERR_INVALID_SIZE;
+      raise_status(QV_ERR_INVALID_SIZE, "a key text is 64 digits, not %zu", text.size);
     }
   }
   text_release(&text);
-  return key_or_raise(key, status);
+  return (PyObject*)key;
 }
 
-static PyObject* PublicKey_str(PyObject* self) { return key_to_text(self, NULL); }
+static PyObject* PublicKey_to_text(PyObject* self, PyObject* unused) {
+  (void)unused;
+  return hex_text(((KeyObject*)self)->bytes, QV_KEY_BYTES, 0);
+}
+
+static PyObject* PublicKey_str(PyObject* self) { return PublicKey_to_text(self, NULL); }
 
 static PyObject* PublicKey_repr(PyObject* self) {
-  PyObject* text = key_to_text(self, NULL);
+  PyObject* text = PublicKey_to_text(self, NULL);
   if (text == NULL) return NULL;
   PyObject* repr = PyUnicode_FromFormat("PublicKey.from_text('%U')", text);
   Py_DECREF(text);
@@ -197,6 +375,15 @@ static Py_hash_t PublicKey_hash(PyObject* self) {
   return hash;
 }
 
+/* Pickled and copied as PublicKey(its 32 bytes). */
+static PyObject* PublicKey_reduce(PyObject* self, PyObject* unused) {
+  (void)unused;
+  PyObject* bytes = key_bytes(self, NULL);
+  if (bytes == NULL) return NULL;
+  PyObject* reduced = Py_BuildValue("(O(N))", (PyObject*)Py_TYPE(self), bytes);
+  return reduced;
+}
+
 PyDoc_STRVAR(PublicKey_doc,
              "PublicKey(data)\n--\n\n"
              "An X25519 public key: 32 bytes, given here as any bytes-like object.\n\n"
@@ -204,54 +391,41 @@ PyDoc_STRVAR(PublicKey_doc,
              "a message is sealed to it or opened from it. bytes(key) gives the 32\n"
              "bytes, str(key) and key.to_text() its key text of 64 lower-case\n"
              "hexadecimal digits. Keys compare equal when their bytes are equal,\n"
-             "and can be dictionary keys.\n\n"
-             "Raises BadKeyError for any other number of bytes.");
+             "hash alike, and pickle and copy as their bytes.\n\n"
+             "Raises BadKeyError for any other number of bytes, saying so when they\n"
+             "are a key text (read one with PublicKey.from_text).");
 
 static PyMethodDef PublicKey_methods[] = {
     {"from_text", PublicKey_from_text, METH_O | METH_CLASS,
      PyDoc_STR("from_text(text)\n--\n\n"
                "The public key of a key text: exactly 64 hexadecimal digits of either\n"
                "case, as str or bytes, with nothing before or after them.\n\n"
-               "Raises BadTextError for a text that is not hexadecimal, and BadKeyError\n"
+               "Raises BadTextError for a text that is not hexadecimal, naming the\n"
+               "first character that is not a digit and where it is, and BadKeyError\n"
                "for hexadecimal of another length.")},
-    {"to_text", key_to_text, METH_NOARGS,
+    {"to_text", PublicKey_to_text, METH_NOARGS,
      PyDoc_STR("to_text()\n--\n\nThe key text: 64 lower-case hexadecimal digits.")},
     {"__bytes__", key_bytes, METH_NOARGS, PyDoc_STR("The key's 32 bytes.")},
+    {"__reduce__", PublicKey_reduce, METH_NOARGS, PyDoc_STR("Pickled as its 32 bytes.")},
     {NULL, NULL, 0, NULL},
-};
-
-static PyTypeObject PublicKeyType = {
-    PyVarObject_HEAD_INIT(NULL, 0).tp_name = "quorvaline.PublicKey",
-    .tp_basicsize = sizeof(KeyObject),
-    .tp_flags = Py_TPFLAGS_DEFAULT,
-    .tp_doc = PublicKey_doc,
-    .tp_new = key_new,
-    .tp_repr = PublicKey_repr,
-    .tp_str = PublicKey_str,
-    .tp_hash = PublicKey_hash,
-    .tp_richcompare = key_richcompare,
-    .tp_methods = PublicKey_methods,
 };
 
 /* ---- PrivateKey ---- */
 
-typedef struct {
-  KeyObject key;
-  PyObject* public_key; /* the PublicKey, made when first asked for */
-} PrivateKeyObject;
-
 static void PrivateKey_dealloc(PyObject* self) {
   PrivateKeyObject* key = (PrivateKeyObject*)self;
+  PyTypeObject* type = Py_TYPE(self);
   sodium_memzero(key->key.bytes, sizeof key->key.bytes);
   Py_XDECREF(key->public_key);
-  Py_TYPE(self)->tp_free(self);
+  PyObject_Free(self); /* the heap type's tp_free: it is not collected */
+  Py_DECREF(type);
 }
 
 static PyObject* PrivateKey_generate(PyObject* type, PyObject* unused) {
   (void)type;
   (void)unused;
-  PrivateKeyObject* key = (PrivateKeyObject*)key_new_empty(&PrivateKeyType);
-  KeyObject* public_key = key_new_empty(&PublicKeyType);
+  PrivateKeyObject* key = (PrivateKeyObject*)key_new_empty(PrivateKeyType);
+  KeyObject* public_key = key_new_empty(PublicKeyType);
   int status = QV_OK;
   if (key != NULL && public_key != NULL) {
     PyThreadState* thread = PyEval_SaveThread();
@@ -261,45 +435,88 @@ static PyObject* PrivateKey_generate(PyObject* type, PyObject* unused) {
   if (key == NULL || public_key == NULL || status != QV_OK) {
     Py_XDECREF(key);
     Py_XDECREF(public_key);
-    return status == QV_OK ? NULL : raise_status(status);
+    return status == QV_OK ? NULL : raise_status(status, NULL);
   }
   key->public_key = (PyObject*)public_key;
   return (PyObject*)key;
 }
 
+/* Raises the error of a private key text the C interface refused, naming no
+ * character of it: where the first character that is not a digit is, for a
+ * text that is a key's line alone. */
+static PyObject* raise_bad_private_text(const Text* text, int status) {
+  static const char expected[] =
+      "a private key text is 64 hexadecimal digits, or the three lines keygen writes";
+  if (status != QV_ERR_INVALID_HEX) return raise_status(status, "%s", expected);
+  size_t bad = first_not_digit(text->data, text->size, 0);
+  int line_alone =
+      !starts_with(text->data, text->size, "Generated KeyPair:") && bad < 2 * QV_KEY_BYTES;
+  return raise_bad_digit(text, line_alone ? bad : text->size, 0, expected);
+}
+
 static PyObject* PrivateKey_from_text(PyObject* type, PyObject* argument) {
   (void)type;
   Text text;
-  if (text_get(argument, &text) < 0) return NULL;
-  KeyObject* key = key_new_empty(&PrivateKeyType);
+  if (text_get(argument, "PrivateKey.from_text() takes a str or a bytes-like object", &text) < 0) {
+    return NULL;
+  }
+  KeyObject* key = key_new_empty(PrivateKeyType);
   int status =
-      key == NULL ? QV_OK : qv_private_key_from_text(key->bytes, text.data, (size_t)text.size);
+      key == NULL ? QV_OK : qv_private_key_from_text(key->bytes, (const char*)text.data, text.size);
+  if (status != QV_OK) {
+    Py_CLEAR(key);
+    raise_bad_private_text(&text, status);
+  }
   text_release(&text);
-  return key_or_raise(key, status);
+  return (PyObject*)key;
 }
 
 static PyObject* PrivateKey_public_key(PyObject* self, void* unused) {
   (void)unused;
   PrivateKeyObject* key = (PrivateKeyObject*)self;
   if (key->public_key == NULL) {
-    KeyObject* public_key = key_new_empty(&PublicKeyType);
+    KeyObject* public_key = key_new_empty(PublicKeyType);
     int status = public_key == NULL ? QV_OK : qv_public_key(public_key->bytes, key->key.bytes);
     key->public_key = key_or_raise(public_key, status);
     if (key->public_key == NULL) return NULL;
   }
-  return Py_NewRef(key->public_key);
+  Py_INCREF(key->public_key);
+  return key->public_key;
+}
+
+static PyObject* PrivateKey_to_text(PyObject* self, PyObject* unused) {
+  (void)unused;
+  return hex_text(((KeyObject*)self)->bytes, QV_KEY_BYTES, 1);
 }
 
 /* Shows the public key alone: a private key's text is given only by to_text. */
 static PyObject* PrivateKey_repr(PyObject* self) {
   PyObject* public_key = PrivateKey_public_key(self, NULL);
   if (public_key == NULL) return NULL;
-  PyObject* text = key_to_text(public_key, NULL);
+  PyObject* text = PublicKey_to_text(public_key, NULL);
   Py_DECREF(public_key);
   if (text == NULL) return NULL;
   PyObject* repr = PyUnicode_FromFormat("<quorvaline.PrivateKey of public key %U>", text);
   Py_DECREF(text);
   return repr;
+}
+
+static Py_hash_t PrivateKey_hash(PyObject* self) {
+  (void)self;
+  PyErr_SetString(PyExc_TypeError,
+                  "a PrivateKey is not hashable: its hash would be made from its secret bytes and "
+                  "kept by Python unwiped; use key.public_key as a dictionary key");
+  return -1;
+}
+
+static PyObject* PrivateKey_reduce(PyObject* self, PyObject* unused) {
+  (void)self;
+  (void)unused;
+  PyErr_SetString(PyExc_TypeError,
+                  "a PrivateKey cannot be pickled or copied: a pickle would hold its secret bytes "
+                  "unprotected; share the object itself, or keep key.to_text() in a file only you "
+                  "can read and read it back with PrivateKey.from_text");
+  return NULL;
 }
 
 PyDoc_STRVAR(PrivateKey_doc,
@@ -311,7 +528,7 @@ PyDoc_STRVAR(PrivateKey_doc,
              "object that Python frees but does not wipe, so keep them no longer\n"
              "than needed. The key's own bytes are wiped when it is destroyed.\n"
              "Keys compare equal, in constant time, when their bytes are equal;\n"
-             "they cannot be pickled.\n\n"
+             "they cannot be hashed, pickled or copied.\n\n"
              "Raises BadKeyError for any other number of bytes.");
 
 static PyMethodDef PrivateKey_methods[] = {
@@ -324,15 +541,18 @@ static PyMethodDef PrivateKey_methods[] = {
                "or of the whole output of quorvaline keygen, read as the program reads\n"
                "them: blank lines after the key and blanks at the end of its lines are\n"
                "ignored. As str or bytes.\n\n"
-               "Raises BadTextError for any other text and BadKeyError for a key text\n"
-               "of the wrong number of digits. A str given here is Python's, which\n"
-               "keeps it until it is freed, unwiped.")},
-    {"to_text", key_to_text, METH_NOARGS,
+               "Raises BadTextError for any other text, saying where the first\n"
+               "character that is not a digit is (never what it is), and BadKeyError\n"
+               "for a key text of the wrong number of digits. A str given here is\n"
+               "Python's, which keeps it until it is freed, unwiped.")},
+    {"to_text", PrivateKey_to_text, METH_NOARGS,
      PyDoc_STR("to_text()\n--\n\n"
                "The private key text: 64 lower-case hexadecimal digits, in a new str\n"
                "that Python does not wipe.")},
     {"__bytes__", key_bytes, METH_NOARGS,
      PyDoc_STR("The key's 32 bytes, in a new bytes object that Python does not wipe.")},
+    {"__reduce__", PrivateKey_reduce, METH_NOARGS,
+     PyDoc_STR("Refused: a private key is a secret.")},
     {NULL, NULL, 0, NULL},
 };
 
@@ -342,125 +562,205 @@ static PyGetSetDef PrivateKey_getset[] = {
     {NULL, NULL, NULL, NULL, NULL},
 };
 
-static PyTypeObject PrivateKeyType = {
-    PyVarObject_HEAD_INIT(NULL, 0).tp_name = "quorvaline.PrivateKey",
-    .tp_basicsize = sizeof(PrivateKeyObject),
-    .tp_flags = Py_TPFLAGS_DEFAULT,
-    .tp_doc = PrivateKey_doc,
-    .tp_new = key_new,
-    .tp_dealloc = PrivateKey_dealloc,
-    .tp_repr = PrivateKey_repr,
-    .tp_hash = PyObject_HashNotImplemented,
-    .tp_richcompare = key_richcompare,
-    .tp_methods = PrivateKey_methods,
-    .tp_getset = PrivateKey_getset,
-};
-
 /* ---- sealing and opening ---- */
+
+/* A bytes-like argument of the call, its buffer held in `view`, or
+ * TypeError saying what to pass: `advice` follows for a str. */
+static int bytes_get(PyObject* object, Py_buffer* view, const char* call, const char* argument,
+                     const char* advice) {
+  if (!PyUnicode_Check(object) && PyObject_GetBuffer(object, view, PyBUF_SIMPLE) == 0) return 0;
+  PyErr_Clear();
+  char what[96];
+  snprintf(what, sizeof what, "%s() argument '%s' must be bytes-like", call, argument);
+  wrong_type(object, what, PyUnicode_Check(object) ? advice : "");
+  return -1;
+}
+
+/* Refuses a message the quorvaline program could not open. */
+static int within_limit(size_t message_size) {
+  if (message_size <= QV_MESSAGE_LIMIT) return 0;
+  raise_error(
+      MessageTooLongError, QV_ERR_INVALID_ARGUMENT,
+      PyUnicode_FromFormat("a message is at most 64 MiB (%zu bytes), the most the quorvaline "
+                           "program seals and opens, not %zu bytes",
+                           QV_MESSAGE_LIMIT, message_size));
+  return -1;
+}
 
 static PyObject* encrypt(PyObject* module, PyObject* args, PyObject* kwargs) {
   (void)module;
   static char* names[] = {"sender_private_key", "recipient_public_key", "message", NULL};
-  PrivateKeyObject* sender;
-  KeyObject* recipient;
+  PyObject *sender, *recipient, *message_object;
   Py_buffer message;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O!O!y*:encrypt", names, &PrivateKeyType, &sender,
-                                   &PublicKeyType, &recipient, &message)) {
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO:encrypt", names, &sender, &recipient,
+                                   &message_object) ||
+      key_check(sender, PrivateKeyType, "encrypt", names[0]) < 0 ||
+      key_check(recipient, PublicKeyType, "encrypt", names[1]) < 0 ||
+      bytes_get(message_object, &message, "encrypt", names[2],
+                ": pass its bytes, message.encode() for its UTF-8") < 0) {
     return NULL;
   }
   PyObject* sealed = NULL;
-  if (message.len > PY_SSIZE_T_MAX - QV_SEAL_OVERHEAD) {
-    PyErr_NoMemory();
-  } else {
-    sealed = PyBytes_FromStringAndSize(NULL, message.len + QV_SEAL_OVERHEAD);
-  }
   int status = QV_OK;
-  if (sealed != NULL) {
+  if (within_limit((size_t)message.len) == 0 &&
+      (sealed = PyBytes_FromStringAndSize(NULL, message.len + QV_SEAL_OVERHEAD)) != NULL) {
     size_t length;
+    uint8_t* out = (uint8_t*)PyBytes_AsString(sealed);
     PyThreadState* thread = PyEval_SaveThread();
-    status = qv_seal((uint8_t*)PyBytes_AS_STRING(sealed), (size_t)PyBytes_GET_SIZE(sealed), &length,
-                     sender->key.bytes, recipient->bytes, message.buf, (size_t)message.len);
+    status =
+        qv_seal(out, (size_t)message.len + QV_SEAL_OVERHEAD, &length, ((KeyObject*)sender)->bytes,
+                ((KeyObject*)recipient)->bytes, message.buf, (size_t)message.len);
     PyEval_RestoreThread(thread);
   }
   PyBuffer_Release(&message);
   if (status != QV_OK) {
     Py_DECREF(sealed);
-    return raise_status(status);
+    return raise_status(status, NULL);
   }
   return sealed;
+}
+
+/* The error of sealed bytes that did not open: BadTextError when they hold
+ * one of the program's texts instead, naming from_text. */
+static PyObject* raise_not_opened(const Py_buffer* sealed, int status) {
+  if (status == QV_ERR_AUTHENTICATION || status == QV_ERR_MESSAGE_TOO_SHORT) {
+    const char* held = text_held(sealed->buf, (size_t)sealed->len);
+    if (held != NULL) {
+      return raise_error(BadTextError, QV_ERR_INVALID_HEX,
+                         PyUnicode_FromFormat("the sealed message given is %s, a text given as "
+                                              "bytes: read it with quorvaline.from_text(sealed) "
+                                              "and pass the bytes it gives",
+                                              held));
+    }
+  }
+  return raise_status(status, NULL);
 }
 
 static PyObject* decrypt(PyObject* module, PyObject* args, PyObject* kwargs) {
   (void)module;
   static char* names[] = {"recipient_private_key", "sender_public_key", "sealed", NULL};
-  PrivateKeyObject* recipient;
-  KeyObject* sender;
+  PyObject *recipient, *sender, *sealed_object;
   Py_buffer sealed;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O!O!y*:decrypt", names, &PrivateKeyType,
-                                   &recipient, &PublicKeyType, &sender, &sealed)) {
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO:decrypt", names, &recipient, &sender,
+                                   &sealed_object) ||
+      key_check(recipient, PrivateKeyType, "decrypt", names[0]) < 0 ||
+      key_check(sender, PublicKeyType, "decrypt", names[1]) < 0 ||
+      bytes_get(sealed_object, &sealed, "decrypt", names[2],
+                ": read a sealed message's text with quorvaline.from_text(text)") < 0) {
     return NULL;
   }
-  Py_ssize_t size = sealed.len > QV_SEAL_OVERHEAD ? sealed.len - QV_SEAL_OVERHEAD : 0;
-  PyObject* plaintext = PyBytes_FromStringAndSize(NULL, size);
+  size_t size = (size_t)sealed.len > QV_SEAL_OVERHEAD ? (size_t)sealed.len - QV_SEAL_OVERHEAD : 0;
+  PyObject* plaintext = NULL;
   int status = QV_OK;
-  if (plaintext != NULL) {
+  if (within_limit(size) == 0 &&
+      (plaintext = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)size)) != NULL) {
     /* The empty bytes object is shared: nothing may be written to it. */
-    uint8_t* out = size == 0 ? NULL : (uint8_t*)PyBytes_AS_STRING(plaintext);
+    uint8_t* out = size == 0 ? NULL : (uint8_t*)PyBytes_AsString(plaintext);
     size_t length;
     PyThreadState* thread = PyEval_SaveThread();
-    status = qv_open(out, (size_t)size, &length, recipient->key.bytes, sender->bytes, sealed.buf,
-                     (size_t)sealed.len);
+    status = qv_open(out, size, &length, ((KeyObject*)recipient)->bytes,
+                     ((KeyObject*)sender)->bytes, sealed.buf, (size_t)sealed.len);
     PyEval_RestoreThread(thread);
   }
-  PyBuffer_Release(&sealed);
   if (status != QV_OK) {
-    Py_DECREF(plaintext); /* qv_open zeroed what it had written */
-    return raise_status(status);
+    Py_CLEAR(plaintext); /* qv_open zeroed what it had written */
+    raise_not_opened(&sealed, status);
   }
+  PyBuffer_Release(&sealed);
   return plaintext;
 }
 
 static PyObject* to_text(PyObject* module, PyObject* argument) {
   (void)module;
   Py_buffer sealed;
-  if (PyObject_GetBuffer(argument, &sealed, PyBUF_SIMPLE) < 0) return NULL;
-  PyObject* text = hex_text(sealed.buf, sealed.len);
+  if (bytes_get(argument, &sealed, "to_text", "sealed", ": it is already a text") < 0) return NULL;
+  PyObject* text = hex_text(sealed.buf, (size_t)sealed.len, 0);
   PyBuffer_Release(&sealed);
   return text;
+}
+
+/* The error of a sealed message's text the C interface refused: where the
+ * first character that is neither a digit nor a blank is, after the
+ * optional "Ciphertext: ". */
+static PyObject* raise_bad_sealed_text(const Text* text, int status) {
+  if (status != QV_ERR_INVALID_HEX) return raise_status(status, NULL);
+  size_t start = starts_with(text->data, text->size, "Ciphertext: ") ? 12 : 0;
+  size_t bad = start + first_not_digit(text->data + start, text->size - start, 1);
+  return raise_bad_digit(text, bad, 1, "an odd number of digits, or blanks where none may be");
 }
 
 static PyObject* from_text(PyObject* module, PyObject* argument) {
   (void)module;
   Text text;
-  if (text_get(argument, &text) < 0) return NULL;
-  PyObject* sealed = PyBytes_FromStringAndSize(NULL, text.size / 2);
-  int status = QV_OK;
-  size_t length = 0;
-  if (sealed != NULL) {
-    uint8_t* out = text.size / 2 == 0 ? NULL : (uint8_t*)PyBytes_AS_STRING(sealed);
-    status =
-        qv_sealed_from_text(out, (size_t)(text.size / 2), &length, text.data, (size_t)text.size);
+  if (text_get(argument, "from_text() takes a str or a bytes-like object", &text) < 0) return NULL;
+  PyObject* sealed = NULL;
+  uint8_t* digits = PyMem_Malloc(text.size / 2 + 1);
+  if (digits == NULL) {
+    PyErr_NoMemory();
+  } else {
+    size_t length = 0;
+    int status =
+        qv_sealed_from_text(digits, text.size / 2, &length, (const char*)text.data, text.size);
+    sealed = status == QV_OK ? PyBytes_FromStringAndSize((const char*)digits, (Py_ssize_t)length)
+                             : raise_bad_sealed_text(&text, status);
+    PyMem_Free(digits);
   }
   text_release(&text);
-  if (sealed == NULL) return NULL;
-  if (status != QV_OK) {
-    Py_DECREF(sealed);
-    return raise_status(status);
-  }
-  if ((Py_ssize_t)length != PyBytes_GET_SIZE(sealed) && _PyBytes_Resize(&sealed, length) < 0) {
-    return NULL;
-  }
   return sealed;
 }
+
+/* ---- the types ---- */
+
+/* A type's slots are void pointers, functions among them, as Python defines
+ * them; ISO C leaves converting a function's address to one to the
+ * platform, and every platform Python runs on does it. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+static PyType_Slot PublicKey_slots[] = {
+    {Py_tp_doc, (void*)PublicKey_doc},  {Py_tp_new, key_new},
+    {Py_tp_repr, PublicKey_repr},       {Py_tp_str, PublicKey_str},
+    {Py_tp_hash, PublicKey_hash},       {Py_tp_richcompare, key_richcompare},
+    {Py_tp_methods, PublicKey_methods}, {0, NULL},
+};
+
+static PyType_Spec PublicKey_spec = {
+    .name = "quorvaline.PublicKey",
+    .basicsize = sizeof(KeyObject),
+    .flags = Py_TPFLAGS_DEFAULT,
+    .slots = PublicKey_slots,
+};
+
+static PyType_Slot PrivateKey_slots[] = {
+    {Py_tp_doc, (void*)PrivateKey_doc},
+    {Py_tp_new, key_new},
+    {Py_tp_dealloc, PrivateKey_dealloc},
+    {Py_tp_repr, PrivateKey_repr},
+    {Py_tp_hash, PrivateKey_hash},
+    {Py_tp_richcompare, key_richcompare},
+    {Py_tp_methods, PrivateKey_methods},
+    {Py_tp_getset, PrivateKey_getset},
+    {0, NULL},
+};
+#pragma GCC diagnostic pop
+
+static PyType_Spec PrivateKey_spec = {
+    .name = "quorvaline.PrivateKey",
+    .basicsize = sizeof(PrivateKeyObject),
+    .flags = Py_TPFLAGS_DEFAULT,
+    .slots = PrivateKey_slots,
+};
 
 static PyMethodDef module_methods[] = {
     {"encrypt", (PyCFunction)(void (*)(void))encrypt, METH_VARARGS | METH_KEYWORDS,
      PyDoc_STR("encrypt(sender_private_key, recipient_public_key, message)\n--\n\n"
-               "Seals message (any bytes-like object, possibly empty) from the holder\n"
-               "of sender_private_key to the holder of recipient_public_key, and\n"
-               "gives the sealed message: len(message) + SEAL_OVERHEAD new bytes, a\n"
-               "fresh one-time key and nonce each time. Runs without the GIL.\n\n"
-               "Raises BadKeyError when the recipient's key is of small order.")},
+               "Seals message (any bytes-like object, possibly empty, at most\n"
+               "MESSAGE_LIMIT bytes) from the holder of sender_private_key to the\n"
+               "holder of recipient_public_key, and gives the sealed message:\n"
+               "len(message) + SEAL_OVERHEAD new bytes, a fresh one-time key and nonce\n"
+               "each time. Runs without the GIL.\n\n"
+               "Raises MessageTooLongError for a message longer than MESSAGE_LIMIT,\n"
+               "which the quorvaline program could not open, and BadKeyError when the\n"
+               "recipient's key is of small order.")},
     {"decrypt", (PyCFunction)(void (*)(void))decrypt, METH_VARARGS | METH_KEYWORDS,
      PyDoc_STR("decrypt(recipient_private_key, sender_public_key, sealed)\n--\n\n"
                "Opens a sealed message (any bytes-like object) and gives its plaintext\n"
@@ -468,9 +768,11 @@ static PyMethodDef module_methods[] = {
                "recipient_private_key by the holder of the private key of\n"
                "sender_public_key. Runs without the GIL.\n\n"
                "Raises AuthenticationError for wrong keys or an altered or truncated\n"
-               "message, and BadKeyError when the sender's key or the message's\n"
-               "one-time key is of small order. The plaintext is a Python object,\n"
-               "freed but not wiped by Python; a failure leaves none.")},
+               "message; BadTextError for bytes that do not open and hold one of the\n"
+               "program's texts instead (read those with from_text first);\n"
+               "BadKeyError when the sender's key or the message's one-time key is of\n"
+               "small order; MessageTooLongError past MESSAGE_LIMIT. The plaintext is\n"
+               "a Python object, freed but not wiped by Python; a failure leaves none.")},
     {"to_text", to_text, METH_O,
      PyDoc_STR("to_text(sealed)\n--\n\n"
                "The sealed message as text: its lower-case hexadecimal digits, as the\n"
@@ -481,7 +783,8 @@ static PyMethodDef module_methods[] = {
                "one: the line encrypt writes, \"Ciphertext: \" and one trailing newline\n"
                "(\\n or \\r\\n) each optional, hexadecimal digits of either case, with\n"
                "the blanks and line breaks of a text wrapped over lines skipped.\n\n"
-               "Raises BadTextError for any other text.")},
+               "Raises BadTextError for any other text, naming the first character\n"
+               "that is not a digit and where it is.")},
     {NULL, NULL, 0, NULL},
 };
 
@@ -493,13 +796,28 @@ static struct PyModuleDef module_definition = {
     .m_methods = module_methods,
 };
 
+/* Adds `object` to the module as `name`, keeping the caller's reference. */
+static int add_object(PyObject* module, const char* name, PyObject* object) {
+  Py_INCREF(object);
+  if (PyModule_AddObject(module, name, object) == 0) return 0;
+  Py_DECREF(object);
+  return -1;
+}
+
 /* Adds a new exception class quorvaline.NAME to the module. */
 static PyObject* add_error(PyObject* module, const char* name, const char* doc, PyObject* bases) {
   char qualified[64];
   snprintf(qualified, sizeof qualified, "quorvaline.%s", name);
   PyObject* kind = PyErr_NewExceptionWithDoc(qualified, doc, bases, NULL);
-  if (kind != NULL && PyModule_AddObjectRef(module, name, kind) < 0) Py_CLEAR(kind);
+  if (kind != NULL && add_object(module, name, kind) < 0) Py_CLEAR(kind);
   return kind;
+}
+
+/* Adds a new type of the spec to the module as `name`. */
+static PyObject* add_type(PyObject* module, const char* name, PyType_Spec* spec) {
+  PyObject* type = PyType_FromSpec(spec);
+  if (type != NULL && add_object(module, name, type) < 0) Py_CLEAR(type);
+  return type;
 }
 
 PyMODINIT_FUNC PyInit__quorvaline(void) {
@@ -507,14 +825,13 @@ PyMODINIT_FUNC PyInit__quorvaline(void) {
     PyErr_SetString(PyExc_ImportError, qv_status_text(QV_ERR_LIBRARY_UNAVAILABLE));
     return NULL;
   }
-  if (PyType_Ready(&PublicKeyType) < 0 || PyType_Ready(&PrivateKeyType) < 0) return NULL;
   PyObject* module = PyModule_Create(&module_definition);
   if (module == NULL) return NULL;
   PyObject* value_errors = NULL;
   int failed =
       (Error = add_error(module, "Error",
                          "A failure of quorvaline: .status is the C interface's status, and the\n"
-                         "message its sentence.",
+                         "message its sentence, with what went wrong after it.",
                          NULL)) == NULL ||
       (AuthenticationError =
            add_error(module, "AuthenticationError",
@@ -526,12 +843,19 @@ PyMODINIT_FUNC PyInit__quorvaline(void) {
                                "A key of the wrong size, or a public key of small order.",
                                value_errors)) == NULL ||
       (BadTextError = add_error(module, "BadTextError",
-                                "A text that is not a key text or a sealed message's text.",
+                                "A text that is not a key text or a sealed message's text, or\n"
+                                "such a text given as bytes where the bytes it stands for are due.",
                                 value_errors)) == NULL ||
-      PyModule_AddObjectRef(module, "PublicKey", (PyObject*)&PublicKeyType) < 0 ||
-      PyModule_AddObjectRef(module, "PrivateKey", (PyObject*)&PrivateKeyType) < 0 ||
+      (MessageTooLongError =
+           add_error(module, "MessageTooLongError",
+                     "A message longer than MESSAGE_LIMIT, which the quorvaline program\n"
+                     "could not open; .status is QV_ERR_INVALID_ARGUMENT.",
+                     value_errors)) == NULL ||
+      (PublicKeyType = add_type(module, "PublicKey", &PublicKey_spec)) == NULL ||
+      (PrivateKeyType = add_type(module, "PrivateKey", &PrivateKey_spec)) == NULL ||
       PyModule_AddIntConstant(module, "KEY_BYTES", QV_KEY_BYTES) < 0 ||
       PyModule_AddIntConstant(module, "SEAL_OVERHEAD", QV_SEAL_OVERHEAD) < 0 ||
+      PyModule_AddIntConstant(module, "MESSAGE_LIMIT", (long)QV_MESSAGE_LIMIT) < 0 ||
       PyModule_AddStringConstant(module, "__version__", qv_version()) < 0;
   Py_XDECREF(value_errors);
   if (failed) {

@@ -2,6 +2,13 @@
 project's CMake build (python/CMakeLists.txt), which owns the sources and the
 hardening flags; the version is the project's, read from CMakeLists.txt.
 
+In the repository the project is this folder's parent. The sdist carries the
+parts of it that the module is built from (SDIST_PARTS) beside this file,
+so that it builds on its own.
+
+The wheel is tagged cp39-abi3, its module being built against the limited
+API, and manylinux_2_X for the newest GLIBC_2.X its module references.
+
 Every file the build writes goes to QUORVALINE_PYTHON_BUILD_DIR, by default
 build-python/ at the top of the project (the CMake tree in its cmake/
 folder), so that the source tree stays clean. QUORVALINE_CMAKE_OPTIONS adds
@@ -12,14 +19,24 @@ import re
 import shutil
 import subprocess
 import sys
-import sysconfig
 from pathlib import Path
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
+from setuptools.command.sdist import sdist
+from wheel.bdist_wheel import bdist_wheel
 
-ROOT = Path(__file__).resolve().parent.parent
+HERE = Path(__file__).resolve().parent
+ROOT = HERE if (HERE / "pkg").is_dir() else HERE.parent
 BUILD_DIR = Path(os.environ.get("QUORVALINE_PYTHON_BUILD_DIR", ROOT / "build-python")).resolve()
+MODULE = "quorvaline._quorvaline"
+# What of the project the module is built from: the engine, the C interface
+# and the messages, the CMake files that configure them (the top-level one
+# configures the program's target and its Debian package too, so that their
+# sources come along), the module's own sources, and the licence.
+SDIST_PARTS = ["CMakeLists.txt", "LICENSE", "cmake", "pkg", "cmd/quorvaline",
+               "packaging/debian", "python/CMakeLists.txt", "python/module.c", "python/buffer.h",
+               "python/old_glibc.c", "python/module.map"]
 
 
 def project_version() -> str:
@@ -27,6 +44,32 @@ def project_version() -> str:
     if match is None:
         raise SystemExit("setup.py: no project version in CMakeLists.txt")
     return match.group(1)
+
+
+# The architecture of a wheel's platform tag for each ELF machine a Debian
+# release architecture builds: the module's own, so that a cross build is
+# tagged for what it runs on.
+ELF_ARCHITECTURES = {62: "x86_64", 183: "aarch64", 3: "i686", 40: "armv7l", 21: "ppc64le",
+                     22: "s390x"}
+
+
+def architecture_of(module: Path) -> str:
+    header = module.read_bytes()[:20]
+    machine = int.from_bytes(header[18:20], "big" if header[5] == 2 else "little")
+    if machine not in ELF_ARCHITECTURES:
+        raise SystemExit(f"setup.py: {module} is for ELF machine {machine}, which has no wheel tag here")
+    return ELF_ARCHITECTURES[machine]
+
+
+def glibc_needed(module: Path) -> int:
+    """X of the newest GLIBC_2.X among the versions the module needs, as its
+    version references (.gnu.version_r) list them."""
+    listing = subprocess.run(["readelf", "--version-info", "--wide", str(module)], check=True,
+                             capture_output=True, text=True).stdout
+    needed = [int(minor) for minor in re.findall(r"Name: GLIBC_2\.([0-9]+)", listing)]
+    if not needed:
+        raise SystemExit(f"setup.py: {module} references no GLIBC_2.X version")
+    return max(needed)
 
 
 class CMakeBuild(build_ext):
@@ -41,10 +84,40 @@ class CMakeBuild(build_ext):
                         *os.environ.get("QUORVALINE_CMAKE_OPTIONS", "").split()], check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", str(tree), "--target", "quorvaline_python", "-j", jobs],
                        check=True, stdout=subprocess.DEVNULL)
-        built = tree / "python" / ("_quorvaline" + sysconfig.get_config_var("EXT_SUFFIX"))
         target = Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(built, target)
+        shutil.copyfile(tree / "python" / "_quorvaline.abi3.so", target)
+
+
+class Wheel(bdist_wheel):
+    """cp39-abi3, and manylinux_2_X_ARCH for the glibc the built module needs
+    and the architecture it is for."""
+
+    def finalize_options(self) -> None:
+        self.py_limited_api = "cp39"
+        super().finalize_options()
+
+    def get_tag(self) -> tuple[str, str, str]:
+        python, abi, platform = super().get_tag()
+        if platform.startswith("linux_"):
+            module = Path(self.get_finalized_command("build_ext").get_ext_fullpath(MODULE))
+            platform = f"manylinux_2_{glibc_needed(module)}_{architecture_of(module)}"
+        return python, abi, platform
+
+
+class SourceDistribution(sdist):
+    """The package's files and, beside them, the project's parts that the
+    module is built from."""
+
+    def make_release_tree(self, base_dir: str, files: list[str]) -> None:
+        super().make_release_tree(base_dir, files)
+        for part in SDIST_PARTS:
+            source, copy = ROOT / part, Path(base_dir) / part
+            copy.parent.mkdir(parents=True, exist_ok=True)
+            if source.is_dir():
+                shutil.copytree(source, copy, dirs_exist_ok=True)
+            else:
+                shutil.copyfile(source, copy)
 
 
 BUILD_DIR.mkdir(parents=True, exist_ok=True)
@@ -52,8 +125,8 @@ setup(
     version=project_version(),
     packages=["quorvaline"],
     package_data={"quorvaline": ["py.typed", "*.pyi"]},
-    ext_modules=[Extension("quorvaline._quorvaline", sources=[])],
-    cmdclass={"build_ext": CMakeBuild},
+    ext_modules=[Extension(MODULE, sources=[], py_limited_api=True)],
+    cmdclass={"build_ext": CMakeBuild, "bdist_wheel": Wheel, "sdist": SourceDistribution},
     options={"build": {"build_base": str(BUILD_DIR / "setuptools")},
              "egg_info": {"egg_base": str(BUILD_DIR)}},
 )

@@ -16,8 +16,11 @@ so that they pass between this package and the program byte for byte::
 
 Every failure raises a subclass of Error, whose .status is the C interface's
 status and whose message is its sentence: AuthenticationError for a message
-that does not open, BadKeyError for a bad key, BadTextError for a bad text
-(these two are ValueErrors as well).
+that does not open, BadKeyError for a bad key, BadTextError for a bad text or
+for a text given as bytes where the bytes it stands for are due, and
+MessageTooLongError for a message longer than MESSAGE_LIMIT, the most the
+program seals and opens (these three are ValueErrors as well). Each message
+says what was given and what to pass instead.
 
 What is wiped: the engine wipes every secret it derives, and a PrivateKey
 wipes its own bytes when it is destroyed. What Python makes, it keeps until
@@ -27,11 +30,13 @@ key.to_text(), the plaintext decrypt returns and the message given to encrypt.
 
 from ._quorvaline import (
     KEY_BYTES,
+    MESSAGE_LIMIT,
     SEAL_OVERHEAD,
     AuthenticationError,
     BadKeyError,
     BadTextError,
     Error,
+    MessageTooLongError,
     PrivateKey,
     PublicKey,
     __version__,
@@ -43,11 +48,13 @@ from ._quorvaline import (
 
 __all__ = [
     "KEY_BYTES",
+    "MESSAGE_LIMIT",
     "SEAL_OVERHEAD",
     "AuthenticationError",
     "BadKeyError",
     "BadTextError",
     "Error",
+    "MessageTooLongError",
     "PrivateKey",
     "PublicKey",
     "__version__",

@@ -1,6 +1,8 @@
 """The tests run against the package as installed from its wheel: the
 quorvaline imported here must not be the source tree's. The program they
 trade messages with is given as --program."""
+from __future__ import annotations
+
 import subprocess
 from pathlib import Path
 from typing import Callable
@@ -15,6 +17,7 @@ Run = Callable[..., bytes]
 
 def pytest_addoption(parser: pytest.Parser) -> None:
     parser.addoption("--program", required=True, help="the quorvaline program built by CMake")
+    parser.addoption("--sdist", help="the package's sdist, whose contents test_sdist checks")
 
 
 def pytest_configure(config: pytest.Config) -> None:

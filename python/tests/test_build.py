@@ -1,7 +1,12 @@
 """What the wheel installed: the project's version, type information, and an
-extension module that is hardened, needs nothing but the C library, and
-exports its init function alone."""
+extension module for every CPython from 3.9 on that is hardened, needs
+nothing but the C library, exports its init function alone, and is tagged
+for the glibc it needs."""
+from __future__ import annotations
+
+import json
 import os
+import platform
 import re
 import subprocess
 from importlib import metadata, resources
@@ -9,6 +14,8 @@ from pathlib import Path
 
 import quorvaline
 import quorvaline._quorvaline as extension
+import pytest
+
 from conftest import SOURCE
 
 MODULE = Path(extension.__file__)
@@ -33,21 +40,84 @@ def test_typed() -> None:
 
 def test_the_module_is_hardened() -> None:
     # The program's own check: position-independent, BIND_NOW, RELRO, a stack
-    # protector and no executable stack.
-    # and the flags each of the project's files was compiled with.
+    # protector and no executable stack, and the flags each of the project's
+    # files was compiled with, by the compiler of its C++ files (a cross
+    # compiler's comes from a toolchain file, not the cache).
     tree = Path(os.environ.get("QUORVALINE_PYTHON_BUILD_DIR", SOURCE / "build-python")) / "cmake"
-    compiler = re.search(r"^CMAKE_CXX_COMPILER:\w+=(.*)$", (tree / "CMakeCache.txt").read_text(),
-                         re.M)
-    assert compiler is not None
+    commands = tree / "compile_commands.json"
+    [compiler, *_] = [entry["command"].split()[0] for entry in json.loads(commands.read_text())
+                      if entry["file"].endswith(".cpp")]
     done = subprocess.run(["bash", str(SOURCE / "tests" / "hardening_test.sh"), str(MODULE),
-                           str(tree / "compile_commands.json"), compiler.group(1)],
+                           str(commands), compiler],
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stdout + done.stderr
-    # Fortified: the module's own snprintf into a buffer of known size, and
-    # libsodium's wiping. No text relocations.
+    # Fortified: the module's own snprintf into a buffer of known size (its
+    # fortified wiping is the module's own: old_glibc.c). No text
+    # relocations.
     symbols = readelf("--dyn-syms")
-    assert " __snprintf_chk@" in symbols and " __explicit_bzero_chk@" in symbols, "not fortified"
+    assert " __snprintf_chk@" in symbols, "not fortified"
     assert "TEXTREL" not in readelf("-d")
+
+
+def test_the_wheel_is_tagged_for_what_its_module_needs() -> None:
+    """One module for every CPython from 3.9 on, and manylinux_2_X: X the
+    newest GLIBC_2.X among the versions of the symbols it takes from glibc,
+    as the manylinux policy has it."""
+    assert MODULE.name == "_quorvaline.abi3.so"
+    symbols = subprocess.run(["objdump", "-T", str(MODULE)], capture_output=True, check=True,
+                             text=True).stdout
+    newest = max(int(minor) for minor in re.findall(r"\bGLIBC_2\.([0-9]+)", symbols))
+    # The installed wheel's own record, beside the package: the build tree
+    # holds one of the package's metadata too.
+    [record] = Path(quorvaline.__file__).parents[1].glob("quorvaline-*.dist-info")
+    assert re.findall(r"^Tag: (.*)$", (record / "WHEEL").read_text(), re.M) == [
+        f"cp39-abi3-manylinux_2_{newest}_{platform.machine()}"]
+    assert "\nRequires-Python: >=3.9\n" in (record / "METADATA").read_text()
+
+
+# Asks old_glibc.c's _dl_find_object and glibc's own the unwinder's question
+# about addresses in the program, in the C library, in the loader (where
+# glibc's own is) and on the stack (in no object), and prints what differs.
+FIND_OBJECT_CHECK = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+int main(void) {
+  int (*glibcs)(void*, struct dl_find_object*) =
+      (int (*)(void*, struct dl_find_object*))dlsym(RTLD_NEXT, "_dl_find_object");
+  int wrong = glibcs == NULL || glibcs == _dl_find_object;
+  int on_stack;
+  void* addresses[] = {(void*)main, (void*)printf, (void*)glibcs, &on_stack};
+  for (size_t i = 0; i < sizeof addresses / sizeof addresses[0]; ++i) {
+    struct dl_find_object ours, theirs;
+    memset(&theirs, 0, sizeof theirs);
+    int found = _dl_find_object(addresses[i], &ours), expected = glibcs(addresses[i], &theirs);
+    if (found != expected || (found == 0 && ours.dlfo_eh_frame != theirs.dlfo_eh_frame)) {
+      printf("address %zu: %d %p, glibc's %d %p\n", i, found, ours.dlfo_eh_frame, expected,
+             theirs.dlfo_eh_frame);
+      wrong = 1;
+    }
+  }
+  return wrong;
+}
+"""
+
+
+def test_the_unwinders_question_is_answered_as_glibc_does(tmp_path: Path) -> None:
+    tree = Path(os.environ.get("QUORVALINE_PYTHON_BUILD_DIR", SOURCE / "build-python")) / "cmake"
+    [compiler, *_] = [entry["command"].split()[0]
+                      for entry in json.loads((tree / "compile_commands.json").read_text())
+                      if entry["file"].endswith("module.c")]
+    if "-linux-gnu-" in compiler:
+        pytest.skip(f"a cross compiler's program runs only under its emulator: {compiler}")
+    (tmp_path / "check.c").write_text(FIND_OBJECT_CHECK)
+    subprocess.run([compiler, "-O2", "-o", str(tmp_path / "check"), str(tmp_path / "check.c"),
+                    str(SOURCE / "python" / "old_glibc.c"), "-ldl"], check=True)
+    done = subprocess.run([str(tmp_path / "check")], capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout
 
 
 def test_the_module_needs_only_the_c_library() -> None:

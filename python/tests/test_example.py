@@ -1,5 +1,7 @@
 """The package's example runs against the program, and docs/library.md shows
 it as it is."""
+from __future__ import annotations
+
 import subprocess
 import sys
 

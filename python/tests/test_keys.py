@@ -1,9 +1,12 @@
 """Keys: made, read from the program's texts, written back, and kept out of
 sight."""
+from __future__ import annotations
+
+import copy
 import ctypes
 import os
 import pickle
-from typing import Callable
+from typing import Any, Callable
 
 import pytest
 
@@ -47,25 +50,56 @@ def test_private_key_reads_the_programs_texts(text: str) -> None:
     assert PrivateKey.from_text(text.encode()).public_key.to_text() == ALICE_PUBLIC
 
 
-@pytest.mark.parametrize("read", [PrivateKey.from_text, PublicKey.from_text])
-@pytest.mark.parametrize("text, error, status", [
-    ("", BadKeyError, -2),
-    ("00" * 31, BadKeyError, -2),
-    ("00" * 33, BadKeyError, -2),
-    ("0" * 63, BadTextError, -1),
-    ("0x" + "00" * 31, BadTextError, -1),
-    ("00" * 31 + " 0", BadTextError, -1),
-    ("g" + "0" * 63, BadTextError, -1),
-    ("0" * 63 + "\u00e9", BadTextError, -1),
-    (ALICE + "\nmore", BadTextError, -1),
+WRONG_SIZE = "a key or a nonce of the wrong size: "
+BAD_TEXT = "invalid hexadecimal text: "
+PRIVATE_TEXT = "a private key text is 64 hexadecimal digits, or the three lines keygen writes"
+
+
+@pytest.mark.parametrize("text, error, public_says, private_says", [
+    ("", BadKeyError, WRONG_SIZE + "a key text is 64 digits, not 0", WRONG_SIZE + PRIVATE_TEXT),
+    ("00" * 31, BadKeyError, WRONG_SIZE + "a key text is 64 digits, not 62", WRONG_SIZE + PRIVATE_TEXT),
+    ("00" * 33, BadKeyError, WRONG_SIZE + "a key text is 64 digits, not 66", WRONG_SIZE + PRIVATE_TEXT),
+    ("0" * 63, BadTextError, BAD_TEXT + "63 digits, an odd number", BAD_TEXT + PRIVATE_TEXT),
+    ("0x" + "00" * 31, BadTextError,
+     BAD_TEXT + "the character at position 1, 'x', is not a hexadecimal digit",
+     BAD_TEXT + "the character at position 1 is not a hexadecimal digit"),
+    ("00" * 31 + " 0", BadTextError,
+     BAD_TEXT + "the character at position 62, ' ', is not a hexadecimal digit",
+     BAD_TEXT + "the character at position 62 is not a hexadecimal digit"),
+    ("0" * 10 + "g" + "0" * 53, BadTextError,
+     BAD_TEXT + "the character at position 10, 'g', is not a hexadecimal digit",
+     BAD_TEXT + "the character at position 10 is not a hexadecimal digit"),
+    ("0" * 40 + "\u00e9" + "0" * 23, BadTextError,
+     BAD_TEXT + "the character at position 40, '\u00e9', is not a hexadecimal digit",
+     BAD_TEXT + "the character at position 40 is not a hexadecimal digit"),
+    ("\u00e9" * 3 + "g" + "0" * 60, BadTextError,
+     BAD_TEXT + "the character at position 0, '\u00e9', is not a hexadecimal digit",
+     BAD_TEXT + "the character at position 0 is not a hexadecimal digit"),
+    ("\x1b[2J" + "0" * 60, BadTextError,
+     BAD_TEXT + "the character at position 0, '\\x1b', is not a hexadecimal digit",
+     BAD_TEXT + "the character at position 0 is not a hexadecimal digit"),
+    (ALICE + "\nmore", BadTextError,
+     BAD_TEXT + "the character at position 64, '\\n', is not a hexadecimal digit",
+     BAD_TEXT + PRIVATE_TEXT),
 ])
-def test_bad_key_texts(read: Callable[[str], object], text: str, error: type[quorvaline.Error],
-                       status: int) -> None:
-    with pytest.raises(error) as raised:
-        read(text)
-    assert raised.value.status == status
-    assert str(raised.value) == {-1: "invalid hexadecimal text",
-                                 -2: "a key or a nonce of the wrong size"}[status]
+def test_bad_key_texts(text: str, error: type[quorvaline.Error], public_says: str,
+                       private_says: str) -> None:
+    """Each error says what is wrong, and where: a private key's names no
+    character of it."""
+    for read, says in ((PublicKey.from_text, public_says), (PrivateKey.from_text, private_says)):
+        with pytest.raises(error) as raised:
+            read(text)
+        assert (raised.value.status, str(raised.value)) == (-2 if error is BadKeyError else -1, says)
+        with pytest.raises(error):
+            read(text.encode())
+
+
+def test_positions_in_bytes_count_bytes() -> None:
+    text = "\u00e9".encode() + b"0" * 62
+    with pytest.raises(BadTextError, match=r"position 0, b'\\xc3',"):
+        PublicKey.from_text(text)
+    with pytest.raises(BadTextError, match=r"position 2 is not"):
+        PrivateKey.from_text(b"00\xff" + b"0" * 61)
 
 
 def test_a_public_key_text_is_the_key_alone() -> None:
@@ -75,17 +109,50 @@ def test_a_public_key_text_is_the_key_alone() -> None:
             PublicKey.from_text(text)
 
 
+KEY_FILE = f"Generated KeyPair:\nPrivate Key: {ALICE}\nPublic Key:  {ALICE_PUBLIC}\n"
+
+
 @pytest.mark.parametrize("kind", [PrivateKey, PublicKey])
-def test_keys_from_bytes(kind: type) -> None:
+def test_keys_from_bytes(kind: Any) -> None:
     data = bytes(range(32))
-    for given in (data, bytearray(data), memoryview(data)):
-        assert bytes(kind(given)) == data
-    for wrong in (b"", data[:31], data + b"\0"):
+    for given in (data, bytearray(data), memoryview(data), b"0" * 32):
+        assert bytes(kind(given)) == bytes(given)
+    name = kind.__name__
+    for wrong in (b"", data[:31], data + b"\0", b"\xff" + b"0" * 40):
         with pytest.raises(BadKeyError) as raised:
             kind(wrong)
-        assert raised.value.status == -2
-    with pytest.raises(TypeError):
-        kind(ALICE)
+        assert (raised.value.status, str(raised.value)) == (
+            -2, f"a key or a nonce of the wrong size: {name}() takes 32 bytes, not {len(wrong)}")
+
+
+@pytest.mark.parametrize("kind", [PrivateKey, PublicKey])
+@pytest.mark.parametrize("text, held", [
+    (ALICE.encode(), "a text of hexadecimal digits"),
+    (ALICE.upper().encode() + b"\r\n", "a text of hexadecimal digits"),
+    (b"0", "a text of hexadecimal digits"),
+    (KEY_FILE.encode(), "keygen's output"),
+    (b"Ciphertext: 00ff", "encrypt's line"),
+])
+def test_a_key_text_given_as_bytes_is_named(kind: Any, text: bytes, held: str) -> None:
+    with pytest.raises(BadKeyError) as raised:
+        kind(text)
+    assert str(raised.value).endswith(
+        f"{kind.__name__}() takes 32 bytes, not {len(text)}; these are {held} given as bytes: "
+        f"read a key text with {kind.__name__}.from_text(text)")
+    assert ALICE not in str(raised.value)
+
+
+@pytest.mark.parametrize("kind", [PrivateKey, PublicKey])
+@pytest.mark.parametrize("given, advice", [
+    (ALICE, ": read a key text with {}.from_text(text)"),
+    (32, ""),
+    ([0] * 32, ""),
+])
+def test_keys_of_another_type_say_what_to_pass(kind: Any, given: object, advice: str) -> None:
+    with pytest.raises(TypeError) as raised:
+        kind(given)
+    assert str(raised.value) == (f"{kind.__name__}() takes the key's 32 bytes as a bytes-like "
+                                 f"object, not {type(given).__name__}" + advice.format(kind.__name__))
 
 
 def test_a_private_key_shows_only_its_public_key() -> None:
@@ -93,24 +160,57 @@ def test_a_private_key_shows_only_its_public_key() -> None:
     for shown in (str(key), repr(key), f"{key}", f"{key!r}", str([key])):
         assert ALICE not in shown.lower()
         assert ALICE_PUBLIC in shown
-    with pytest.raises(TypeError):
-        pickle.dumps(key)
 
 
-def test_equality_and_hashing() -> None:
+def pickled(protocol: int) -> Callable[[PrivateKey], object]:
+    return lambda key: pickle.dumps(key, protocol)
+
+
+REFUSALS: list[tuple[str, Callable[[PrivateKey], object]]] = [
+    ("hash", hash),
+    ("dictionary key", lambda key: {key: 1}),
+    ("set", lambda key: {key}),
+    *((f"pickle {protocol}", pickled(protocol)) for protocol in range(pickle.HIGHEST_PROTOCOL + 1)),
+    ("copy", copy.copy),
+    ("deepcopy", copy.deepcopy),
+    ("deepcopy within", lambda key: copy.deepcopy({"key": key})),
+]
+
+
+@pytest.mark.parametrize("name, refused", REFUSALS, ids=[name for name, _ in REFUSALS])
+def test_a_private_key_is_never_hashed_pickled_or_copied(
+        name: str, refused: Callable[[PrivateKey], object]) -> None:
+    with pytest.raises(TypeError) as raised:
+        refused(PrivateKey.from_text(ALICE))
+    shown = str(raised.value)
+    assert shown.startswith("a PrivateKey is not hashable: " if name in ("hash", "dictionary key", "set")
+                            else "a PrivateKey cannot be pickled or copied: "), shown
+    assert "secret" in shown and ALICE not in shown
+
+
+def test_public_keys_are_values() -> None:
+    key = PublicKey.from_text(ALICE_PUBLIC)
+    copies = [copy.copy(key), copy.deepcopy(key)] + [
+        pickle.loads(pickle.dumps(key, protocol)) for protocol in range(pickle.HIGHEST_PROTOCOL + 1)]
+    for other in copies:
+        assert type(other) is PublicKey and other == key and hash(other) == hash(key)
+        assert bytes(other) == bytes(key)
+    assert {key: "alice"}[PublicKey(bytes.fromhex(ALICE_PUBLIC))] == "alice"
+    assert key != PrivateKey.generate().public_key and key != ALICE_PUBLIC
+    assert repr(key) == f"PublicKey.from_text('{ALICE_PUBLIC}')"
+
+
+def test_private_keys_compare_by_value() -> None:
     key = PrivateKey.from_text(ALICE)
     assert key == PrivateKey.from_text(ALICE.upper()) and key != PrivateKey.generate()
-    assert key != ALICE and key.public_key != ALICE_PUBLIC
+    assert key != ALICE and key != key.public_key
     with pytest.raises(TypeError):
-        hash(key)
-    public = {key.public_key: "alice"}
-    assert public[PublicKey.from_text(ALICE_PUBLIC)] == "alice"
-    assert repr(key.public_key) == f"PublicKey.from_text('{ALICE_PUBLIC}')"
+        assert key < PrivateKey.generate()  # type: ignore[operator]
 
 
 def test_errors_are_one_family() -> None:
     assert issubclass(quorvaline.AuthenticationError, quorvaline.Error)
-    for kind in (BadKeyError, BadTextError):
+    for kind in (BadKeyError, BadTextError, quorvaline.MessageTooLongError):
         assert issubclass(kind, quorvaline.Error) and issubclass(kind, ValueError)
     assert not issubclass(quorvaline.AuthenticationError, ValueError)
 

@@ -1,5 +1,7 @@
 """Messages between the package and the quorvaline program, both ways, with
 keygen's files and encrypt's lines read as the program wrote them."""
+from __future__ import annotations
+
 import os
 import subprocess
 
@@ -67,14 +69,22 @@ def test_the_package_opens_what_the_program_seals(run: Run, their_file: bytes, s
 
 
 def test_past_the_programs_limit(program: str, their_file: bytes) -> None:
-    """The program refuses a message of 64 MiB and a byte; the package seals
-    any length, and what it seals of that length opens in the package."""
+    """The program and the package refuse a message of 64 MiB and a byte."""
     ours = PrivateKey.generate()
     message = message_of(LIMIT + 1)
     refused = subprocess.run([program, "encrypt", "-sender-priv", "-", "-recipient-pub",
                               str(ours.public_key), "-msg", "-"], input=their_file + message,
                              capture_output=True)
     assert refused.returncode == 1 and refused.stdout == b""
-    theirs = PrivateKey.from_text(their_file)
-    sealed = quorvaline.encrypt(ours, theirs.public_key, message)
-    assert quorvaline.decrypt(theirs, ours.public_key, sealed) == message
+    with pytest.raises(quorvaline.MessageTooLongError, match=f"at most 64 MiB [(]{LIMIT} bytes[)]"):
+        quorvaline.encrypt(ours, PublicKey.from_text(public_line(their_file)), message)
+
+
+def test_the_programs_line_as_bytes_is_no_false_alarm(run: Run, their_file: bytes) -> None:
+    ours = PrivateKey.generate()
+    line = run("encrypt", "-sender-priv", "-", "-recipient-pub", str(ours.public_key), "-msg", "hi",
+               stdin=their_file)
+    their_public = PrivateKey.from_text(their_file).public_key
+    with pytest.raises(quorvaline.BadTextError, match="encrypt's line, a text given as bytes"):
+        quorvaline.decrypt(ours, their_public, line)
+    assert quorvaline.decrypt(ours, their_public, quorvaline.from_text(line)) == b"hi"

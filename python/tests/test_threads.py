@@ -1,5 +1,7 @@
 """Sealing and opening release the GIL: threads seal and open at once, and
 each gets its own right result."""
+from __future__ import annotations
+
 import threading
 from concurrent.futures import ThreadPoolExecutor
 

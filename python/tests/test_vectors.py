@@ -1,4 +1,6 @@
 """The committed vectors of the sealed-message format, through the package."""
+from __future__ import annotations
+
 import json
 from typing import Any
 
