@@ -87,6 +87,8 @@ std::expected<bool, std::string> readLineOnto(HANDLE console, SecretText& text) 
 
 }  // namespace
 
+const std::string_view kEndOfTypingKeys = "Ctrl-Z then Enter";
+
 std::expected<std::size_t, int> readConsole(HANDLE console, char* out, std::size_t size) {
   while (consoleInput.taken == consoleInput.pending.size()) {
     if (consoleInput.ended) return 0;
