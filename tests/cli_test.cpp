@@ -363,6 +363,9 @@ TEST(Cli, HintsWhereAUserGoesWrong) {
       run({"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "-msg", "m"}));
   const std::string keyFile = testing::TempDir() + "quorvaline-hint-key";
   { std::ofstream(keyFile) << "Generated KeyPair:\n"; }
+  // A name that is not ASCII is found as the file it names, on Windows too.
+  const std::string clefFile = testing::TempDir() + "quorvaline-hint-clé-ключ.key";
+  { std::ofstream(std::filesystem::path(std::u8string(clefFile.begin(), clefFile.end()))) << "x"; }
   const ExactCase cases[] = {
       {{"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", kAlicePub, "-ciphertext",
         "Ciphertext: " + sealed},
@@ -381,6 +384,16 @@ TEST(Cli, HintsWhereAUserGoesWrong) {
        "",
        "Invalid recipient private key: invalid hex character at position 1; that is the name of a "
        "file: give the file on standard input with -recipient-priv -\n"},
+      {{"encrypt", "-sender-priv", clefFile, "-recipient-pub", kBobPub, "-msg", "m"},
+       1,
+       "",
+       "Invalid sender private key: invalid hex character at position 1; that is the name of a "
+       "file: give the file on standard input with -sender-priv -\n"},
+      {{"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", clefFile, "-msg", "m"},
+       1,
+       "",
+       "Invalid recipient public key: invalid hex character '/' at position 1; that is the name "
+       "of a file: give the key's 64 digits themselves\n"},
       {{"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", keyFile, "-msg", "m"},
        1,
        "",
@@ -401,6 +414,7 @@ TEST(Cli, HintsWhereAUserGoesWrong) {
   };
   for (const ExactCase& c : cases) expectExact(c);
   std::filesystem::remove(keyFile);
+  std::filesystem::remove(std::filesystem::path(std::u8string(clefFile.begin(), clefFile.end())));
 }
 
 // A private key file that keygen writes is its owner's alone; one read back

@@ -1,8 +1,6 @@
 #include "support.hpp"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "framing.hpp"
 #include "io.hpp"
@@ -103,8 +101,7 @@ std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
 }
 
 bool namesFile(std::string_view value) {
-  std::error_code ignored;
-  return !value.empty() && value != "-" && std::filesystem::is_regular_file(value, ignored);
+  return !value.empty() && value != "-" && isRegularFile(value);
 }
 
 }  // namespace
