@@ -74,10 +74,15 @@ cat bob.key sealed.txt |
   "$linux" decrypt -recipient-priv - -sender-pub "$alicePub" -ciphertext - >opened-cmd.txt
 cmp -s opened-cmd.txt opened-linux.txt || fail "README's cmd /c lines did not seal the letter byte for byte"
 
-# type stops at the first NUL, and writes the names of two files between them.
+# type stops at the first NUL, UTF-16's first character included, and writes
+# the names of two files between them.
 "$wine" cmd /c "type letter.txt" >typed.txt 2>/dev/null
 [ "$(od -An -tx1 <typed.txt)" = "$(printf 'Dear Bob,\r\nline two\n\x1a after Ctrl-Z' | od -An -tx1)" ] ||
   fail "type did not stop at the NUL: $(od -c typed.txt | head -3)"
+printf '\xff\xfeD\0e\0a\0r\0' >utf16.txt
+"$wine" cmd /c "type utf16.txt" >typed.txt 2>/dev/null
+[ "$(od -An -tx1 <typed.txt)" = "$(printf '\xff\xfeD' | od -An -tx1)" ] ||
+  fail "type did not give a UTF-16 file's first character alone: $(od -c typed.txt | head -3)"
 "$wine" cmd /c "type alice.key letter.txt" 2>&1 >/dev/null | tr -d '\r' | grep -qx 'letter.txt' ||
   fail "type did not name the second file on standard error"
 
