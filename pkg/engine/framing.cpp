@@ -114,11 +114,12 @@ TextStart textStartOf(std::string_view start) {
   return {TextEncoding::kBytes, 0};
 }
 
+// A key's characters pass through here: chosen by masks, not branches.
 char Utf16AsAscii::ascii(unsigned char first, unsigned char second) {
   const unsigned unit = bigEndian_ ? (first << 8 | second) : (second << 8 | first);
-  if (unit < 0x80) return static_cast<char>(unit);
-  firstNonAscii_ = std::min(firstNonAscii_, written_);
-  return '?';
+  const std::size_t notAscii = 0 - static_cast<std::size_t>(unit >> 7 != 0);  // all ones, or 0
+  firstNonAscii_ = std::min(firstNonAscii_, written_ | ~notAscii);
+  return static_cast<char>((unit & ~notAscii) | ('?' & notAscii));
 }
 
 std::size_t Utf16AsAscii::convert(std::string_view bytes, char* out) {
