@@ -4,7 +4,8 @@
     windows_zip.py ZIP SOURCE_DIR STRIP NAME=PATH...
 
 Programs and DLLs go in stripped of their symbols and debug information by
-STRIP, as the Linux packages carry theirs. Entries are sorted by name, stored with deflate at a fixed level, and dated
+STRIP, as the Linux packages carry theirs, and static libraries stripped of
+their debug information alone, keeping the symbols a link needs. Entries are sorted by name, stored with deflate at a fixed level, and dated
 SOURCE_DATE_EPOCH, or else the last commit's time in SOURCE_DIR; text files
 get CR LF line endings, as Windows editors expect.
 """
@@ -29,12 +30,12 @@ def read(path):
         return f.read()
 
 
-def stripped(strip, path, seconds):
-    """The image at `path` stripped, its header dated `seconds` (strip
-    would date it now)."""
+def stripped(strip, path, seconds, *options):
+    """The image or archive at `path` stripped, its header dated `seconds`
+    (strip would date it now)."""
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, os.path.basename(path))
-        subprocess.run([strip, "-o", out, path], check=True,
+        subprocess.run([strip, *options, "-o", out, path], check=True,
                        env=dict(os.environ, SOURCE_DATE_EPOCH=str(seconds)))
         return read(out)
 
@@ -46,7 +47,12 @@ def main():
     date = time.gmtime(seconds)[:6]
     with zipfile.ZipFile(target + ".part", "w") as archive:
         for name, path in sorted(entry.split("=", 1) for entry in entries):
-            data = stripped(strip, path, seconds) if name.endswith((".exe", ".dll")) else read(path)
+            if name.endswith((".exe", ".dll")):
+                data = stripped(strip, path, seconds)
+            elif name.endswith(".a"):
+                data = stripped(strip, path, seconds, "--strip-debug")
+            else:
+                data = read(path)
             if name.endswith(".txt"):
                 data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
             info = zipfile.ZipInfo("quorvaline/" + name, date)

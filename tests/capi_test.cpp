@@ -471,6 +471,62 @@ TEST(CInterface, KeyFilesAndSealedLinesReadAsTheProgramReadsThem) {
             QV_ERR_BUFFER_TOO_SMALL);
 }
 
+// Key files and sealed texts as Windows saves them read as the program
+// reads them: the mark skipped, UTF-16 read as its characters, every other
+// text that is not ASCII refused.
+TEST(CInterface, TextsAsWindowsSavesThemRead) {
+  const std::string priv = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";
+  const std::string pub = "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a";
+  const std::string keyFile =
+      "Generated KeyPair:\nPrivate Key: " + priv + "\nPublic Key:  " + pub + "\n";
+  // A long sealed text, so that UTF-16 is converted in more than one piece.
+  std::string digits;
+  for (int i = 0; i < 5000; ++i) digits += "00ff10";
+  const Bytes sealedBytes = bytesOf(digits);
+  for (const WindowsSaving saving : kWindowsSavings) {
+    for (const std::string& text : {priv + "\n", keyFile}) {
+      const std::string bytes = savedBy(saving, text);
+      std::uint8_t key[QV_KEY_BYTES];
+      EXPECT_EQ(qv_private_key_from_text(key, bytes.data(), bytes.size()), QV_OK)
+          << nameOf(saving) << ": " << text;
+      EXPECT_EQ(Bytes(std::begin(key), std::end(key)), bytesOf(priv)) << nameOf(saving);
+    }
+    for (const std::string& text : {"Ciphertext: " + digits + "\n", digits}) {
+      const std::string bytes = savedBy(saving, text);
+      Bytes out(sealedBytes.size());
+      std::size_t length = 0;
+      EXPECT_EQ(qv_sealed_from_text(out.data(), out.size(), &length, bytes.data(), bytes.size()),
+                QV_OK)
+          << nameOf(saving);
+      EXPECT_EQ(out, sealedBytes) << nameOf(saving);
+      EXPECT_EQ(length, sealedBytes.size()) << nameOf(saving);
+    }
+  }
+  struct Case {
+    std::string text;
+    int status;
+  };
+  const Case refused[] = {
+      {utf16Of(priv), QV_ERR_INVALID_HEX},
+      {"\xff\xfe" + utf16Of(priv.substr(1) + "é"), QV_ERR_INVALID_HEX},
+      {"\xff\xfe" + utf16Of(priv) + std::string(1, '\0'), QV_ERR_INVALID_HEX},
+      {std::string("\xff\xfe\0\0", 4) + utf16Of(priv), QV_ERR_INVALID_HEX},
+      {"\xef\xbb\xbf\xef\xbb\xbf" + priv, QV_ERR_INVALID_HEX},
+      {"\xff\xfe" + utf16Of(keyFile + std::string(1024, '\n')), QV_ERR_INVALID_SIZE},
+  };
+  for (const Case& c : refused) {
+    std::uint8_t key[QV_KEY_BYTES];
+    EXPECT_EQ(qv_private_key_from_text(key, c.text.data(), c.text.size()), c.status) << c.text;
+    EXPECT_EQ(Bytes(std::begin(key), std::end(key)), Bytes(QV_KEY_BYTES)) << c.text;
+  }
+  const std::string notAscii = "\xfe\xff" + utf16Of("00ff→0", true);
+  Bytes out(3, 0xaa);
+  std::size_t length = 9;
+  EXPECT_EQ(qv_sealed_from_text(out.data(), out.size(), &length, notAscii.data(), notAscii.size()),
+            QV_ERR_INVALID_HEX);
+  EXPECT_EQ(length, 0u);
+}
+
 // The functions share no state: many threads sealing and opening at once
 // each get their own message back.
 TEST(CInterface, ThreadsSealAndOpenAtOnce) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support.hpp"
 #include "system.hpp"
 
 namespace {
@@ -74,6 +75,23 @@ TEST(StandardInput, KeyLinesSplitAtAnyByteAreFound) {
     const Split split = readSplit(bytes);
     EXPECT_EQ(split.keyText, kBobPriv);
     EXPECT_EQ(split.rest, "the message\n");
+  }
+}
+
+// A UTF-16 key file, and a sealed text after it with a mark of its own, are
+// read as their characters wherever the reads split them, inside a
+// character or a mark included.
+TEST(StandardInput, Utf16TextsSplitAtAnyByteAreRead) {
+  const std::string keyFile =
+      "Generated KeyPair:\r\nPrivate Key: " + kBobPriv + "\r\nPublic Key:  " + kBobPub + "\r\n";
+  for (const std::string& key :
+       {"\xff\xfe" + utf16Of(keyFile), "\xfe\xff" + utf16Of(keyFile, true)}) {
+    const std::string input = key + "\xfe\xff" + utf16Of("Ciphertext: 00ff\r\n", true);
+    for (std::size_t at = 1; at < input.size(); ++at) {
+      const Split split = readSplit({input.substr(0, at), input.substr(at)});
+      EXPECT_EQ(split.keyText, kBobPriv) << "split at " << at;
+      EXPECT_EQ(split.rest, "Ciphertext: 00ff\r\n") << "split at " << at;
+    }
   }
 }
 

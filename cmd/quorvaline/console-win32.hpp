@@ -1,7 +1,7 @@
 // What the two Windows files share (system-win32.cpp, terminal-win32.cpp):
-// the console, whose text is UTF-16, read and written as UTF-8, and the
-// words of a system error as an errno value, for the shared code to word as
-// on POSIX.
+// the console, whose text is UTF-16, read and written as UTF-8, the
+// conversions between the two, and the words of a system error as an errno
+// value, for the shared code to word as on POSIX.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +18,8 @@ int errnoOf(DWORD error);
 
 // Appends the UTF-8 form of `wide` to `out`.
 void appendUtf8(std::wstring_view wide, std::string& out);
+// The UTF-16 form of `text`, UTF-8.
+std::wstring wideOf(std::string_view text);
 // Zeroes `text`, which may have held a secret, and empties it.
 void wipe(std::string& text);
 

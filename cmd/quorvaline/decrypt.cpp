@@ -40,7 +40,11 @@ SealedMessage sealedOfValue(std::string_view text) {
   decoder.Feed(text);
   region.used(decoder.Written());
   auto decoded = decodedBy(decoder);
-  if (!decoded) decoded.error() += messages::sealedLineHint(text);
+  if (!decoded) {
+    const TextKind kind = kindOfText(text);
+    decoded.error() += kind == TextKind::kAscii ? messages::sealedLineHint(text)
+                                                : messages::textKindHint(kind, "sealed text");
+  }
   return {std::move(region), std::move(decoded)};
 }
 
@@ -55,12 +59,22 @@ class SealedTextDecoder {
       : region_(Region::Reserve(kSealedTextLimit / 2 + 1, expectedText / 2)),
         decoder_({region_.data(), region_.capacity()}) {}
 
-  void feed(std::string_view piece) { framing_.feed(piece, ToDecoder{decoder_}); }
+  void feed(std::string_view piece) {
+    if (start_.size() < kStartKept) start_ += piece.substr(0, kStartKept - start_.size());
+    framing_.feed(piece, ToDecoder{decoder_});
+  }
 
-  SealedMessage finish() {
+  // A text that is not hexadecimal is told by what its start shows it is:
+  // `utf16NotAscii` says it was UTF-16 that held a character not ASCII.
+  SealedMessage finish(bool utf16NotAscii = false) {
     framing_.finish(ToDecoder{decoder_});
     region_.used(decoder_.Written());
-    return {std::move(region_), decodedBy(decoder_)};
+    auto decoded = decodedBy(decoder_);
+    if (!decoded) {
+      decoded.error() += messages::textKindHint(
+          utf16NotAscii ? TextKind::kUtf16NotAscii : kindOfText(start_), "sealed text");
+    }
+    return {std::move(region_), std::move(decoded)};
   }
 
  private:
@@ -72,9 +86,12 @@ class SealedTextDecoder {
     bool feedIfDigits(std::string_view text) { return decoder.FeedIfDigits(text); }
   };
 
+  static constexpr std::size_t kStartKept = 64;
+
   Region region_;
   engine::HexPieceDecoder decoder_;
   SealedTextFraming framing_;
+  std::string start_;  // the first bytes of the text, as read
 };
 
 constexpr std::string_view kSealedTooLong =
@@ -84,15 +101,15 @@ std::expected<SealedMessage, std::string> sealedOfInput(StandardInput& input) {
   SealedTextDecoder decoder(input.knownSizeLeft());
   auto read = input.readPieces(kSealedTextLimit, kSealedTooLong,
                                [&](std::string_view piece) { decoder.feed(piece); });
-  SealedMessage sealed = decoder.finish();
+  SealedMessage sealed = decoder.finish(input.textHadNonAscii());
   if (!read) return std::unexpected(read.error());
   return sealed;
 }
 
 // A sealed text pasted or typed at the terminal, however long its lines.
 std::expected<SealedMessage, std::string> sealedOfTerminal() {
-  auto typed =
-      readTypedText("Sealed message (end with Ctrl-D): ", kSealedTextLimit, kSealedTooLong);
+  auto typed = readTypedText("Sealed message (end with " + std::string(kEndOfTypingKeys) + "): ",
+                             kSealedTextLimit, kSealedTooLong);
   if (!typed) return std::unexpected(typed.error());
   SealedTextDecoder decoder(typed->size());
   decoder.feed(typed->view());
@@ -179,7 +196,7 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
   if (!recipientPriv) {
     return failWith("Invalid recipient private key",
                     privateKeyFailure(recipientPriv.error(), "recipient-priv", recipientPrivHex,
-                                      recipientPrivText->text.view()));
+                                      *recipientPrivText));
   }
   recipientPrivText->text = SecretText();
   if (!recipientPrivText->afterKeyFailure.empty())

@@ -30,8 +30,13 @@ MessageToSeal messageOfValue(std::string_view value) {
 // typed after a prompt, to the end of input, the line it was typed on ended
 // when the message did not end it.
 std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input, bool afterKey) {
+  // A message is sealed byte for byte, and after a UTF-16 key file its
+  // bytes are either UTF-16 too or not what the file was seen to hold.
+  if (afterKey && isUtf16(input.lastTextEncoding())) {
+    return std::unexpected(std::string(messages::kMessageAfterUtf16Key));
+  }
   const bool typed = isTerminal(Stream::kIn);
-  if (typed) writeToTerminal("Message (end with Ctrl-D): ");
+  if (typed) writeToTerminal("Message (end with " + std::string(kEndOfTypingKeys) + "): ");
   Region region = Region::Reserve(engine::kMessageLimit + 1 + engine::kSealOverhead, input.knownSizeLeft());
   const std::span<std::uint8_t> message(region.data() + engine::kHeaderSize, engine::kMessageLimit + 1);
   auto size = input.readInto(message, engine::kMessageLimit, "the message is larger than 64 MiB");
@@ -91,9 +96,9 @@ int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> arg
   if (!senderPrivText) return failReading(senderPrivText.error());
   auto senderPriv = e.DecodePrivateKey(senderPrivText->text.view());
   if (!senderPriv) {
-    return failWith("Invalid sender private key",
-                    privateKeyFailure(senderPriv.error(), "sender-priv", senderPrivHex,
-                                      senderPrivText->text.view()));
+    return failWith(
+        "Invalid sender private key",
+        privateKeyFailure(senderPriv.error(), "sender-priv", senderPrivHex, *senderPrivText));
   }
   senderPrivText->text = SecretText();
   if (!senderPrivText->afterKeyFailure.empty()) return failReading(senderPrivText->afterKeyFailure);

@@ -21,29 +21,72 @@ std::expected<std::size_t, std::string> StandardInput::readMorePending() {
   return got;
 }
 
+std::expected<TextEncoding, std::string> StandardInput::takeTextStart() {
+  while (pending_.size() < kTextStartSize && !ended_) {
+    if (auto got = readMorePending(); !got) return std::unexpected(got.error());
+  }
+  const TextStart start = textStartOf(pending_.view());
+  pending_.removePrefix(start.markSize);
+  textEncoding_ = start.encoding;
+  textHadNonAscii_ = false;
+  return start.encoding;
+}
+
+namespace {
+
+// The characters of UTF-16 `bytes` as ASCII, through `utf16`; `atEnd` says
+// that `bytes` ends the text.
+SecretText asciiOf(std::string_view bytes, Utf16AsAscii& utf16, bool atEnd) {
+  SecretText ascii;
+  ascii.reserve(bytes.size() / 2 + 1);
+  ascii.grew(utf16.convert(bytes, ascii.end()));
+  if (atEnd) ascii.grew(utf16.finish(ascii.end()));
+  return ascii;
+}
+
+}  // namespace
+
 std::expected<SecretText, std::string> StandardInput::readAll(std::size_t limit,
                                                               std::string_view tooLarge) {
+  auto encoding = takeTextStart();
+  if (!encoding) return std::unexpected(encoding.error());
   // Reading one byte past the limit tells "exactly at the limit" from "over".
   while (pending_.size() <= limit) {
     auto got = readMorePending();
     if (!got) return std::unexpected(got.error());
-    if (*got == 0) return std::move(pending_);
+    if (*got != 0) continue;
+    if (!isUtf16(*encoding)) return std::move(pending_);
+    Utf16AsAscii utf16(*encoding == TextEncoding::kUtf16Be);
+    SecretText ascii = asciiOf(pending_.view(), utf16, true);
+    textHadNonAscii_ = utf16.sawNonAscii();
+    pending_ = SecretText();
+    return ascii;
   }
   return std::unexpected(std::string(tooLarge));
 }
 
 std::expected<SecretText, std::string> StandardInput::readKeyLines() {
+  auto encoding = takeTextStart();
+  if (!encoding) return std::unexpected(encoding.error());
   std::size_t scanned = 0;
   for (;;) {
+    // UTF-16 is looked at as its characters, converted anew after each read.
+    std::optional<Utf16AsAscii> utf16;
+    SecretText converted;
+    if (isUtf16(*encoding)) {
+      utf16.emplace(*encoding == TextEncoding::kUtf16Be);
+      converted = asciiOf(pending_.view(), *utf16, ended_);
+    }
+    const std::string_view text = utf16 ? converted.view() : pending_.view();
     // The key's lines can only be complete once a line has ended.
-    const std::string_view fresh = pending_.view().substr(scanned);
+    const std::string_view fresh = text.substr(scanned);
     const std::size_t newlines = std::count(fresh.begin(), fresh.end(), '\n');
-    scanned = pending_.size();
+    scanned = text.size();
     if (newlines == 0 && !ended_ && scanned <= kKeyInputLimit) {
       if (auto got = readMorePending(); !got) return std::unexpected(got.error());
       continue;
     }
-    const KeyLines lines = keyLinesOf(pending_.view(), ended_);
+    const KeyLines lines = keyLinesOf(text, ended_);
     if (lines.outcome == KeyLines::Outcome::kCutShort) {
       return std::unexpected(std::string(
           "the key block is cut short: keygen writes three lines, \"Generated KeyPair:\", "
@@ -52,7 +95,8 @@ std::expected<SecretText, std::string> StandardInput::readKeyLines() {
     if (lines.outcome == KeyLines::Outcome::kComplete) {
       SecretText key(lines.keyText);
       keyLinesEnded_ = lines.ended;
-      pending_.removePrefix(lines.length);
+      textHadNonAscii_ = utf16 && utf16->sawNonAscii(lines.length);
+      pending_.removePrefix(utf16 ? 2 * lines.length : lines.length);
       return key;
     }
     if (pending_.size() > kKeyInputLimit) {

@@ -2,12 +2,20 @@
 // first when it holds one, then the rest, either into the caller's memory or
 // piece by piece. Every failure gives the reason, for the line "Error
 // reading standard input: REASON".
+//
+// A key or a sealed text is text, and Windows may have saved each with a
+// mark first (textStartOf): the read of a text looks at its own start,
+// skips a UTF-8 mark, and reads UTF-16 as the ASCII of its characters. A
+// message is bytes: readInto never looks at them; after a UTF-16 key the
+// caller is to refuse one (lastTextEncoding), since its bytes would be
+// UTF-16 too, or not what the file was seen to hold.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,23 +51,45 @@ class StandardInput {
   // Gives what is left to `sink` (a callable taking std::string_view) piece
   // by piece. More than `limit` bytes fails with `tooLarge` as soon as the
   // limit is passed, so that an input that never ends is refused at once.
+  // The limit counts bytes read, the text's mark aside.
   template <typename Sink>
   std::expected<void, std::string> readPieces(std::size_t limit, std::string_view tooLarge,
                                               Sink&& sink) {
+    auto encoding = takeTextStart();
+    if (!encoding) return std::unexpected(encoding.error());
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kPieceSize);
+    std::optional<Utf16AsAscii> utf16;
+    if (isUtf16(*encoding)) utf16.emplace(*encoding == TextEncoding::kUtf16Be);
+    // UTF-16 is converted into buffer_, where a piece read may lie already.
+    const auto give = [&](std::string_view piece) {
+      if (!utf16) {
+        sink(piece);
+        return;
+      }
+      for (std::size_t at = 0; at < piece.size(); at += kPieceSize) {
+        sink(std::string_view(buffer_.get(),
+                              utf16->convert(piece.substr(at, kPieceSize), buffer_.get())));
+      }
+      textHadNonAscii_ = utf16->sawNonAscii();
+    };
     std::size_t total = pending_.size();
-    if (total > 0) sink(pending_.view());
+    if (total > 0) give(pending_.view());
     pending_ = SecretText();
     if (auto mapped = mapInput(); !mapped.empty()) {
-      return readMapped(mapped, total, limit, tooLarge, sink);
+      if (auto read = readMapped(mapped, total, limit, tooLarge, give); !read) return read;
+    } else {
+      for (;;) {
+        auto got = readSome(buffer_.get(), kPieceSize);
+        if (!got) return std::unexpected(got.error());
+        if (*got == 0) break;
+        total += *got;
+        if (total > limit) return std::unexpected(std::string(tooLarge));
+        give(std::string_view(buffer_.get(), *got));
+      }
     }
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kPieceSize);
-    for (;;) {
-      auto got = readSome(buffer_.get(), kPieceSize);
-      if (!got) return std::unexpected(got.error());
-      if (*got == 0) break;
-      total += *got;
-      if (total > limit) return std::unexpected(std::string(tooLarge));
-      sink(std::string_view(buffer_.get(), *got));
+    if (utf16) {
+      sink(std::string_view(buffer_.get(), utf16->finish(buffer_.get())));
+      textHadNonAscii_ = utf16->sawNonAscii();
     }
     return {};
   }
@@ -84,6 +114,11 @@ class StandardInput {
     return {};
   }
 
+  // How the text read last was written, by its mark (kBytes before any),
+  // and whether, being UTF-16, it held a character that is not ASCII.
+  TextEncoding lastTextEncoding() const { return textEncoding_; }
+  bool textHadNonAscii() const { return textHadNonAscii_; }
+
   // A key file is a few hundred bytes; this leaves room for what an editor
   // adds to one.
   static constexpr std::size_t kKeyInputLimit = std::size_t{1} << 20;
@@ -95,7 +130,13 @@ class StandardInput {
   // Reads once more onto the end of pending_.
   std::expected<std::size_t, std::string> readMorePending();
 
+  // Reads until the text at the start of what is left can tell its
+  // encoding, and takes its mark off.
+  std::expected<TextEncoding, std::string> takeTextStart();
+
   SecretText pending_;  // read, but not yet taken
+  TextEncoding textEncoding_ = TextEncoding::kBytes;
+  bool textHadNonAscii_ = false;
   bool ended_ = false;
   bool keyLinesEnded_ = false;
   std::unique_ptr<char[]> buffer_;

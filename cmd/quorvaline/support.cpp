@@ -1,8 +1,6 @@
 #include "support.hpp"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "framing.hpp"
 #include "io.hpp"
@@ -71,8 +69,10 @@ std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
   auto all = input.readAll(StandardInput::kKeyInputLimit, "input is larger than 1 MiB");
   if (!all) return std::unexpected(all.error());
   if (all->size() == 0) return std::unexpected(std::string(kNoKey));
+  const bool utf16NotAscii = input.textHadNonAscii();
   const std::size_t after = linesAfterKey(all->view());
-  if (after == 0) return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}};
+  if (after == 0)
+    return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}, utf16NotAscii};
   // The key of the key's own lines, as a key and then a message would be.
   const KeyLines lines = keyLinesOf(all->view(), true);
   const std::string_view keyText =
@@ -80,7 +80,8 @@ std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
   return PrivateKeyText{SecretText(keyText),
                         std::to_string(after) + (after == 1 ? " line" : " lines") +
                             " after the private key: give the key file alone, as keygen "
-                            "wrote it, or the key's 64 digits"};
+                            "wrote it, or the key's 64 digits",
+                        utf16NotAscii};
 }
 
 std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
@@ -90,16 +91,17 @@ std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
   if (*empty) return std::unexpected(std::string(kNoKey));
   auto key = input.readKeyLines();
   if (!key) return std::unexpected(key.error());
+  const bool utf16NotAscii = input.textHadNonAscii();
   if (!input.keyLinesEnded())
-    return PrivateKeyText{std::move(*key), std::string(afterKey.noLineEnding)};
+    return PrivateKeyText{std::move(*key), std::string(afterKey.noLineEnding), utf16NotAscii};
   auto nothingFollows = input.atEnd();
   if (!nothingFollows) return std::unexpected(nothingFollows.error());
-  return PrivateKeyText{std::move(*key), std::string(*nothingFollows ? afterKey.nothing : "")};
+  return PrivateKeyText{std::move(*key), std::string(*nothingFollows ? afterKey.nothing : ""),
+                        utf16NotAscii};
 }
 
 bool namesFile(std::string_view value) {
-  std::error_code ignored;
-  return !value.empty() && value != "-" && std::filesystem::is_regular_file(value, ignored);
+  return !value.empty() && value != "-" && isRegularFile(value);
 }
 
 }  // namespace
@@ -119,15 +121,30 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
   return keyLinesOfInput(input, *afterKey);
 }
 
+namespace {
+
+// The hint for a key text that failed with `code`: what the text is, when
+// it is not ASCII, or else whether it is keygen's whole line.
+std::string keyTextHint(engine::ErrorCode code, std::string_view text, bool utf16NotAscii) {
+  if (code == engine::ErrorCode::kInvalidHex) {
+    const TextKind kind = utf16NotAscii ? TextKind::kUtf16NotAscii : kindOfText(text);
+    if (kind != TextKind::kAscii) return messages::textKindHint(kind, "key text");
+  }
+  return messages::keyLineHint(text);
+}
+
+}  // namespace
+
 std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
-                              std::string_view value, std::string_view text) {
+                              std::string_view value, const PrivateKeyText& key) {
+  const std::string_view text = key.text.view();
   std::string why = messages::keyTextFailure(code, "private key", text);
   if (namesFile(value)) return why + messages::fileNameHint(option);
-  return why + messages::keyLineHint(text);
+  return why + keyTextHint(code, text, key.utf16NotAscii);
 }
 
 std::string publicKeyFailure(engine::ErrorCode code, std::string_view value) {
   std::string why = messages::keyTextFailure(code, "public key", value);
   if (namesFile(value)) return why + messages::fileNameHint("");
-  return why + messages::keyLineHint(value);
+  return why + keyTextHint(code, value, false);
 }

@@ -48,6 +48,7 @@ struct AfterKey {
 struct PrivateKeyText {
   SecretText text;
   std::string afterKeyFailure;
+  bool utf16NotAscii = false;  // read from UTF-16 that held a character not ASCII
 };
 
 // A private key text from an option's value: the value itself; for "-", the
@@ -64,7 +65,8 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
 
 // Why a key text failed to decode with `code`, with the advice that fits
 // what was given: `value` is the option's value, `option` the name of the
-// private key's option. A private key's characters are never shown.
+// private key's option, `key` the text read for it. A private key's
+// characters are never shown.
 std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
-                              std::string_view value, std::string_view text);
+                              std::string_view value, const PrivateKeyText& key);
 std::string publicKeyFailure(engine::ErrorCode code, std::string_view value);

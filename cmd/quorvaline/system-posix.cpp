@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "system.hpp"
 
@@ -41,6 +42,11 @@ std::vector<std::string_view> programArguments(int argc, char** argv) {
 }
 
 bool isTerminal(Stream stream) { return isatty(descriptorOf(stream)) == 1; }
+
+bool isRegularFile(std::string_view path) {
+  struct stat status;
+  return stat(std::string(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
 
 bool inputIsFileOthersCanRead() {
   struct stat status;

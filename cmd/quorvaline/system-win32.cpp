@@ -71,6 +71,15 @@ void appendUtf8(std::wstring_view wide, std::string& out) {
                       length, nullptr, nullptr);
 }
 
+std::wstring wideOf(std::string_view text) {
+  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(
+                        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0)),
+                    L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                      static_cast<int>(wide.size()));
+  return wide;
+}
+
 void wipe(std::string& text) {
   SecureZeroMemory(text.data(), text.size());
   text.clear();
@@ -168,6 +177,12 @@ int writeAll(Stream stream, std::string_view text) {
 }
 
 // Windows files carry access lists rather than modes, so neither applies.
+bool isRegularFile(std::string_view path) {
+  const DWORD attributes = GetFileAttributesW(wideOf(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 bool inputIsFileOthersCanRead() { return false; }
 void restrictOutputToOwner() {}
 

@@ -30,6 +30,11 @@ std::vector<std::string_view> programArguments(int argc, char** argv);
 
 bool isTerminal(Stream stream);
 
+// Whether `path` names a regular file, for the hint that a value given is
+// a file's name: on POSIX the path is the bytes given; on Windows UTF-8,
+// made the UTF-16 that file names are (not text in the ANSI code page).
+bool isRegularFile(std::string_view path);
+
 // Whether standard input is a file that users other than its owner may
 // read, where the system says so by the file's mode.
 bool inputIsFileOthersCanRead();

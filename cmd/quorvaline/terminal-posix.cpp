@@ -367,6 +367,8 @@ class LineEditor {
 
 }  // namespace
 
+const std::string_view kEndOfTypingKeys = "Ctrl-D";
+
 std::expected<SecretText, std::string> readHiddenKey(std::string_view prompt) {
   return withSwitchedTerminal(
       prompt, ECHO | ECHONL, [](const Switch& s) -> std::expected<SecretText, std::string> {

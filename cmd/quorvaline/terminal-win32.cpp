@@ -87,6 +87,8 @@ std::expected<bool, std::string> readLineOnto(HANDLE console, SecretText& text) 
 
 }  // namespace
 
+const std::string_view kEndOfTypingKeys = "Ctrl-Z then Enter";
+
 std::expected<std::size_t, int> readConsole(HANDLE console, char* out, std::size_t size) {
   while (consoleInput.taken == consoleInput.pending.size()) {
     if (consoleInput.ended) return 0;
@@ -100,11 +102,7 @@ std::expected<std::size_t, int> readConsole(HANDLE console, char* out, std::size
 }
 
 int writeConsole(HANDLE console, std::string_view text) {
-  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(
-                        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0)),
-                    L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                      static_cast<int>(wide.size()));
+  std::wstring wide = wideOf(text);
   int error = 0;
   for (std::wstring_view rest = wide; !rest.empty() && error == 0;) {
     DWORD written = 0;

@@ -31,6 +31,11 @@
 // reading failed.
 std::expected<SecretText, std::string> readHiddenKey(std::string_view prompt);
 
+// The keys that end a text typed at this system's terminal, as its prompts
+// name them: "Ctrl-D"; at a Windows console "Ctrl-Z then Enter", though
+// Ctrl-D ends it there too.
+extern const std::string_view kEndOfTypingKeys;
+
 // Reads a text typed or pasted at the terminal after `prompt` until Ctrl-D,
 // shown as typed, however long its lines: the terminal's line limit does not
 // apply, and erase, word erase and kill work as on a line. More than `limit`

@@ -74,11 +74,23 @@ bool overlapNotInPlace(const void* out, std::size_t outSize, const void* in, std
 }
 
 // Passes the sealed message text of `text` to `sink`, as SealedTextFraming
-// finds it in what the program reads.
+// finds it in what the program reads: after a UTF-8 mark, or UTF-16's
+// characters as ASCII, converted a piece at a time on the stack.
 template <typename Sink>
 void frameSealedText(std::string_view text, Sink&& sink) {
   SealedTextFraming framing;
-  framing.feed(text, sink);
+  const TextStart start = textStartOf(text);
+  text.remove_prefix(start.markSize);
+  if (!isUtf16(start.encoding)) {
+    framing.feed(text, sink);
+  } else {
+    Utf16AsAscii utf16(start.encoding == TextEncoding::kUtf16Be);
+    char piece[4096];
+    for (std::size_t at = 0; at < text.size(); at += 2 * sizeof piece) {
+      framing.feed({piece, utf16.convert(text.substr(at, 2 * sizeof piece), piece)}, sink);
+    }
+    framing.feed({piece, utf16.finish(piece)}, sink);
+  }
   framing.finish(sink);
 }
 
@@ -89,6 +101,25 @@ struct DecodingSink {
   void operator()(std::string_view piece) { decoder.Feed(piece); }
   bool feedIfDigits(std::string_view piece) { return decoder.FeedIfDigits(piece); }
 };
+
+// The characters of a key file that the C interface reads whole: keygen's
+// three lines are under 200, and blank lines after them are allowed, but a
+// UTF-16 text is converted on the stack and so is refused past this.
+constexpr std::size_t kLongestUtf16KeyText = 1024;
+
+// `text` as the framing reads it: less a UTF-8 mark, or UTF-16's characters
+// written to `room` as ASCII; empty when they do not fit there.
+std::string_view asciiOfKeyText(std::string_view text,
+                                std::span<std::uint8_t, kLongestUtf16KeyText> room) {
+  const TextStart start = textStartOf(text);
+  text.remove_prefix(start.markSize);
+  if (!isUtf16(start.encoding)) return text;
+  if ((text.size() + 1) / 2 > room.size()) return {};
+  char* out = reinterpret_cast<char*>(room.data());
+  Utf16AsAscii utf16(start.encoding == TextEncoding::kUtf16Be);
+  const std::size_t written = utf16.convert(text, out);
+  return {out, written + utf16.finish(out + written)};
+}
 
 // Sets a length output, which may be NULL, to 0 and gives
 // QV_ERR_INVALID_ARGUMENT.
@@ -236,7 +267,8 @@ QV_EXPORT int qv_from_hex(uint8_t* bytes, size_t capacity, size_t* len, const ch
 QV_EXPORT int qv_private_key_from_text(uint8_t private_key[32], const char* text, size_t text_len) {
   if (private_key == nullptr || (text == nullptr && text_len != 0)) return invalidArgument();
   const std::span<std::uint8_t, engine::kKeySize> key(private_key, engine::kKeySize);
-  const std::string_view keyText = privateKeyTextOf({text, text_len});
+  std::uint8_t room[kLongestUtf16KeyText];
+  const std::string_view keyText = privateKeyTextOf(asciiOfKeyText({text, text_len}, room));
   int status = QV_OK;
   if (keyText.size() == 2 * engine::kKeySize) {
     if (engine::internal::HexDecodeDigits(keyText, key) != 0xff) status = QV_ERR_INVALID_HEX;
@@ -245,6 +277,7 @@ QV_EXPORT int qv_private_key_from_text(uint8_t private_key[32], const char* text
     status = engine::IsHexText(keyText) ? QV_ERR_INVALID_SIZE : QV_ERR_INVALID_HEX;
   }
   if (status != QV_OK) engine::internal::Wipe(key);
+  engine::internal::Wipe(room);
   return status;
 }
 

@@ -122,7 +122,11 @@ int qv_from_hex(uint8_t *bytes, size_t capacity, size_t *len, const char *hex, s
  * 64, the empty text included, gives QV_ERR_INVALID_SIZE; any other text,
  * among them 63 or 65 digits, a text with a character that is not a digit
  * and a key with more lines after it, gives QV_ERR_INVALID_HEX. private_key
- * is zeroed on any failure. */
+ * is zeroed on any failure. The text may be saved as Windows saves it: a
+ * UTF-8 mark (EF BB BF) first is skipped, and a text that begins with a
+ * UTF-16 mark (FF FE or FE FF) is read as its characters, a character that
+ * is not ASCII giving QV_ERR_INVALID_HEX; such a text of more than 1024
+ * characters gives QV_ERR_INVALID_SIZE. */
 int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t text_len);
 
 /* A sealed message from text_len bytes at text (which may be NULL when
@@ -134,9 +138,11 @@ int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t t
  * QV_OK and a length of 0. QV_ERR_INVALID_HEX when the rest is not
  * hexadecimal, and then the bytes that half the digits would fill are
  * zeroed, and with them any other bytes the call wrote, all within half of
- * text_len. A capacity of text_len / 2 or more is read in one pass. The
- * program reads no text longer than encrypt writes for a message of
- * QV_MESSAGE_LIMIT bytes. */
+ * text_len. As for qv_private_key_from_text, a UTF-8 mark first is skipped
+ * and a text with a UTF-16 mark is read as its characters; the digits
+ * counted are then characters, not bytes. A capacity of text_len / 2 or more
+ * is read in one pass. The program reads no text longer than encrypt writes
+ * for a message of QV_MESSAGE_LIMIT bytes. */
 int qv_sealed_from_text(uint8_t *sealed, size_t capacity, size_t *sealed_len, const char *text,
                         size_t text_len);
 

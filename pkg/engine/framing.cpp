@@ -74,7 +74,96 @@ std::optional<std::string_view> takeKeygenLines(std::string_view& rest) {
   return privateKey.text.substr(std::min(privateKey.text.size(), kPrivateKeyPrefix.size()));
 }
 
+bool isUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c < 0x80                ? 1
+                               : c >= 0xc2 && c < 0xe0 ? 2
+                               : c >= 0xe0 && c < 0xf0 ? 3
+                               : c >= 0xf0 && c < 0xf5 ? 4
+                                                       : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Whether the start of `text`, two characters at least, has a 0 at every
+// other byte from `first` and ASCII between, as UTF-16 of ASCII does.
+bool zeroEveryOtherByte(std::string_view text, std::size_t first) {
+  const std::size_t size = std::min<std::size_t>(text.size(), 64) & ~std::size_t{1};
+  if (size < 4) return false;
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (i % 2 == first ? c != 0 : c == 0 || c >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+TextStart textStartOf(std::string_view start) {
+  if (start.starts_with("\xef\xbb\xbf")) return {TextEncoding::kUtf8WithMark, 3};
+  if (start.starts_with(std::string_view("\xff\xfe\0\0", 4))) return {TextEncoding::kBytes, 0};
+  if (start.starts_with("\xff\xfe")) return {TextEncoding::kUtf16Le, 2};
+  if (start.starts_with("\xfe\xff")) return {TextEncoding::kUtf16Be, 2};
+  return {TextEncoding::kBytes, 0};
+}
+
+// A key's characters pass through here: chosen by masks, not branches.
+char Utf16AsAscii::ascii(unsigned char first, unsigned char second) {
+  const unsigned unit = bigEndian_ ? (first << 8 | second) : (second << 8 | first);
+  const std::size_t notAscii = 0 - static_cast<std::size_t>(unit >> 7 != 0);  // all ones, or 0
+  firstNonAscii_ = std::min(firstNonAscii_, written_ | ~notAscii);
+  return static_cast<char>((unit & ~notAscii) | ('?' & notAscii));
+}
+
+std::size_t Utf16AsAscii::convert(std::string_view bytes, char* out) {
+  const std::size_t before = written_;
+  std::size_t at = 0;
+  if (held_ && !bytes.empty()) {
+    out[0] = ascii(heldByte_, static_cast<unsigned char>(bytes[at++]));
+    ++written_;
+    held_ = false;
+  }
+  for (; at + 1 < bytes.size(); at += 2) {
+    out[written_ - before] =
+        ascii(static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]));
+    ++written_;
+  }
+  if (at < bytes.size()) {
+    heldByte_ = static_cast<unsigned char>(bytes[at]);
+    held_ = true;
+  }
+  return written_ - before;
+}
+
+std::size_t Utf16AsAscii::finish(char* out) {
+  if (!held_) return 0;
+  held_ = false;
+  firstNonAscii_ = std::min(firstNonAscii_, written_);
+  ++written_;
+  out[0] = '?';
+  return 1;
+}
+
+TextKind kindOfText(std::string_view text) {
+  if (text.starts_with(std::string_view("\xff\xfe\0\0", 4)) ||
+      text.starts_with(std::string_view("\0\0\xfe\xff", 4))) {
+    return TextKind::kUtf32;
+  }
+  if (text.starts_with("\xef\xbb\xbf")) return TextKind::kUtf8Mark;
+  if (zeroEveryOtherByte(text, 1) || zeroEveryOtherByte(text, 0))
+    return TextKind::kUtf16WithoutMark;
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return TextKind::kAscii;
+  return isUtf8(text) ? TextKind::kUtf8 : TextKind::kNotText;
+}
 
 std::string_view privateKeyTextOf(std::string_view input) {
   std::string_view rest = input;

@@ -8,8 +8,70 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+// How a text's first bytes say its characters are written. Windows writes
+// a key file or a sealed text with a mark first: Notepad's "UTF-8 with BOM"
+// the three bytes EF BB BF, which are skipped, and Windows PowerShell's `>`,
+// `Out-File` and Notepad's "Unicode" UTF-16 with FF FE (FE FF for big-endian
+// UTF-16), whose characters are read as the ASCII bytes they stand for. A
+// text without a mark is read byte for byte.
+enum class TextEncoding { kBytes, kUtf8WithMark, kUtf16Le, kUtf16Be };
+struct TextStart {
+  TextEncoding encoding;
+  std::size_t markSize;  // the bytes of the mark, to be skipped
+};
+inline bool isUtf16(TextEncoding encoding) {
+  return encoding == TextEncoding::kUtf16Le || encoding == TextEncoding::kUtf16Be;
+}
+// How many of a text's first bytes textStartOf needs to tell: fewer only
+// when the text is shorter.
+inline constexpr std::size_t kTextStartSize = 4;
+// The encoding the start of a text shows. FF FE 00 00 starts UTF-32, not
+// UTF-16, and is read as bytes, to be refused as what it is.
+TextStart textStartOf(std::string_view start);
+
+// The characters of UTF-16 text, the mark left out, as ASCII bytes, one a
+// character; one that is not ASCII becomes '?', so that whatever reads the
+// ASCII refuses it, and is remembered. Bytes come in pieces; a piece may end
+// inside a character.
+class Utf16AsAscii {
+ public:
+  explicit Utf16AsAscii(bool bigEndian) : bigEndian_(bigEndian) {}
+  // Writes the characters that `bytes` completes to `out`, which has room
+  // for (bytes.size() + 1) / 2 and may be bytes.data() itself: each byte is
+  // read before the one at its place is written. Gives how many.
+  std::size_t convert(std::string_view bytes, char* out);
+  // At the end of the text: a byte left over, half a character, is written
+  // to `out` as '?' too. Gives how many characters that is, 0 or 1.
+  std::size_t finish(char* out);
+  // Whether one of the first `count` characters written was not ASCII.
+  bool sawNonAscii(std::size_t count = SIZE_MAX) const { return firstNonAscii_ < count; }
+
+ private:
+  char ascii(unsigned char first, unsigned char second);
+
+  bool bigEndian_;
+  bool held_ = false;  // whether `heldByte_` begins a character
+  unsigned char heldByte_ = 0;
+  std::size_t written_ = 0;
+  std::size_t firstNonAscii_ = SIZE_MAX;  // the index of the first character not ASCII
+};
+
+// What a text refused as a key text or a sealed text most likely is, for
+// the words of its error: kAscii when nothing about its bytes tells more.
+enum class TextKind {
+  kAscii,
+  kUtf8Mark,          // begins with EF BB BF, given where no mark is skipped
+  kUtf16NotAscii,     // UTF-16 with a mark, holding a character that is not ASCII
+  kUtf16WithoutMark,  // every other byte of its start 0
+  kUtf32,             // the mark FF FE 00 00 or 00 00 FE FF
+  kUtf8,              // valid UTF-8 with characters that are not ASCII
+  kNotText,           // any other bytes that are not ASCII
+};
+TextKind kindOfText(std::string_view text);
 
 // The private key text of a key file: the text on the "Private Key: " line
 // when `input` is what keygen writes ("Generated KeyPair:", "Private Key: ",

@@ -96,6 +96,30 @@ std::string sealedLineHint(std::string_view text) {
          "the line on standard input with -ciphertext -";
 }
 
+std::string textKindHint(TextKind kind, std::string_view what) {
+  constexpr std::string_view kSaveAs =
+      ": save it as ASCII, UTF-8 or \"Unicode\" (UTF-16 with a BOM), as Notepad offers";
+  switch (kind) {
+    case TextKind::kAscii:
+      return "";
+    case TextKind::kUtf8Mark:
+      return "; this text begins with a UTF-8 BOM, which is skipped only in a file on standard "
+             "input: give the text without it";
+    case TextKind::kUtf16NotAscii:
+      return "; this text is UTF-16 and holds a character that is not ASCII, read as '?': a " +
+             std::string(what) + " is ASCII alone";
+    case TextKind::kUtf16WithoutMark:
+      return "; this text is UTF-16 without a BOM" + std::string(kSaveAs);
+    case TextKind::kUtf32:
+      return "; this text is UTF-32" + std::string(kSaveAs);
+    case TextKind::kUtf8:
+      return "; this is not a " + std::string(what) + ": it holds characters that are not ASCII";
+    case TextKind::kNotText:
+      return "; this is not a " + std::string(what) + ": it holds bytes that are not text";
+  }
+  return "";
+}
+
 std::string keyGenerationFailure(engine::ErrorCode) {
   return "failed to generate private key: " + std::string(kLibraryUnavailable);
 }

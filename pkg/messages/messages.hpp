@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "framing.hpp"
 #include "hex.hpp"
 
 namespace messages {
@@ -39,6 +40,17 @@ std::string keyLineHint(std::string_view text);
 // A sealed text that is the whole line encrypt writes, "Ciphertext: "
 // included, given as a value.
 std::string sealedLineHint(std::string_view text);
+
+// Why no message is read after a private key file in UTF-16.
+inline constexpr std::string_view kMessageAfterUtf16Key =
+    "the private key file is UTF-16 (as Windows PowerShell's > and Notepad's \"Unicode\" save "
+    "it), so the message after it is not sealed: its bytes would be UTF-16 too, or not the ones "
+    "the file seemed to hold; save the key file as ASCII or UTF-8 and put the message after it";
+
+// What a text refused as a `what` ("key text" or "sealed text") is, when
+// that is not ASCII, and how to save it instead: "; " and the words, or
+// nothing for TextKind::kAscii.
+std::string textKindHint(TextKind kind, std::string_view what);
 
 // Why `text` is not hexadecimal: the first character from the left that is
 // not a digit, with its position counted from 1 (a printable one shown in

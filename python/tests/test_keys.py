@@ -50,6 +50,21 @@ def test_private_key_reads_the_programs_texts(text: str) -> None:
     assert PrivateKey.from_text(text.encode()).public_key.to_text() == ALICE_PUBLIC
 
 
+@pytest.mark.parametrize("mark, codec", [
+    (b"\xff\xfe", "utf-16-le"),  # Windows PowerShell 5.1's > and Out-File, Notepad's "Unicode"
+    (b"\xfe\xff", "utf-16-be"),  # Notepad's "Unicode big endian"
+    (b"\xef\xbb\xbf", "utf-8"),  # Notepad's "UTF-8 with BOM"
+])
+def test_texts_read_as_windows_saves_them(mark: bytes, codec: str) -> None:
+    block = f"Generated KeyPair:\r\nPrivate Key: {ALICE}\r\nPublic Key:  {ALICE_PUBLIC}\r\n"
+    assert PrivateKey.from_text(mark + block.encode(codec)).to_text() == ALICE
+    assert quorvaline.from_text(mark + "Ciphertext: 00ff\r\n".encode(codec)) == b"\x00\xff"
+    # A file read as UTF-8 text keeps its BOM first, as U+FEFF.
+    assert PrivateKey.from_text("\ufeff" + block).to_text() == ALICE
+    with pytest.raises(BadTextError):
+        PrivateKey.from_text(block.encode("utf-16-le"))  # UTF-16 without its BOM
+
+
 WRONG_SIZE = "a key or a nonce of the wrong size: "
 BAD_TEXT = "invalid hexadecimal text: "
 PRIVATE_TEXT = "a private key text is 64 hexadecimal digits, or the three lines keygen writes"

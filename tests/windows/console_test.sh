@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program at Wine's console, under a pseudo-terminal of tmux's:
 # a private key typed after the prompt is not shown and seals, and so is
-# keygen's output pasted there; a message typed after its prompt is shown and
-# sealed; Ctrl-C at the prompt leaves the terminal echoing again; plaintext written to the console
+# keygen's output pasted there; a message typed after its prompt, which names
+# Ctrl-Z then Enter, is shown and sealed; Ctrl-C at the prompt leaves the terminal echoing again; plaintext written to the console
 # shows its text as it is and the bytes a terminal would act on as \xHH,
 # with the note.
 #   console_test.sh WINDOWS_PROGRAM
@@ -48,20 +48,23 @@ if waitFor hidden "Sender's private key:"; then
 fi
 
 # A message typed at the console, shown as typed, ends at a line holding
-# Ctrl-D (Wine passes no Ctrl-Z from a terminal); keygen's three lines
-# pasted at the key's prompt give its key.
+# Ctrl-Z, as the prompt says, or Ctrl-D, each then Enter (the terminal's own
+# Ctrl-Z, which would stop a job, is turned off for Wine to get it); keygen's
+# three lines pasted at the key's prompt give its key.
 keyFile="$(printf 'Generated KeyPair:\nPrivate Key: %s\nPublic Key:  %s' $alicePriv $alicePub)"
-start typed "'$program' encrypt -sender-priv - -recipient-pub $bobPub -msg - >'$work/typed'; echo status=\$?"
-if waitFor typed "Sender's private key:"; then
-  while IFS= read -r line; do tmux send-keys -t typed -l "$line"; tmux send-keys -t typed Enter; done <<<"$keyFile"
-  waitFor typed "Message (end with Ctrl-D):" &&
-    tmux send-keys -t typed "two words" Enter C-d Enter
-  waitFor typed "status=0" || true
-  grep -qF "two words" <<<"$(tmux capture-pane -p -t typed)" || fail "the typed message is not shown"
-  grep -qF "${alicePriv:0:16}" <<<"$(tmux capture-pane -p -t typed)" && fail "the pasted key is shown"
-  opened="$("$program" decrypt -recipient-priv $bobPriv -sender-pub $alicePub -ciphertext - <"$work/typed")"
-  [ "$opened" = "Plaintext: two words" ] || fail "the typed message opened as: $opened"
-fi
+for end in C-z C-d; do
+  start "typed$end" "stty susp undef; '$program' encrypt -sender-priv - -recipient-pub $bobPub -msg - >'$work/typed$end'; echo status=\$?"
+  if waitFor "typed$end" "Sender's private key:"; then
+    while IFS= read -r line; do tmux send-keys -t "typed$end" -l "$line"; tmux send-keys -t "typed$end" Enter; done <<<"$keyFile"
+    waitFor "typed$end" "Message (end with Ctrl-Z then Enter):" &&
+      tmux send-keys -t "typed$end" "two words" Enter "$end" Enter
+    waitFor "typed$end" "status=0" || true
+    grep -qF "two words" <<<"$(tmux capture-pane -p -t "typed$end")" || fail "$end: the typed message is not shown"
+    grep -qF "${alicePriv:0:16}" <<<"$(tmux capture-pane -p -t "typed$end")" && fail "$end: the pasted key is shown"
+    opened="$("$program" decrypt -recipient-priv $bobPriv -sender-pub $alicePub -ciphertext - <"$work/typed$end")"
+    [ "$opened" = "Plaintext: two words" ] || fail "$end: the typed message opened as: $opened"
+  fi
+done
 
 # Ctrl-C at the prompt ends the program and leaves the terminal echoing.
 start interrupted "'$program' encrypt -sender-priv - -recipient-pub $bobPub -msg noon; stty -a >'$work/stty'; echo ended"
@@ -81,5 +84,5 @@ if waitFor shown "Plaintext:"; then
 fi
 
 [ "$failures" -eq 0 ] &&
-  echo "console: keys are read unseen, a typed message ends at Ctrl-D, Ctrl-C leaves echo on, plaintext shows escaped as UTF-16"
+  echo "console: keys are read unseen, a typed message ends at Ctrl-Z or Ctrl-D then Enter, Ctrl-C leaves echo on, plaintext shows escaped as UTF-16"
 exit $((failures > 0))

@@ -27,3 +27,12 @@ find_program(QUORVALINE_TMUX tmux REQUIRED)
 add_test(NAME windows.console COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_test.sh
                                       ${QUORVALINE_WINDOWS_PROGRAM})
 set_tests_properties(windows.console PROPERTIES LABELS windows)
+
+# The release zip, unzipped, as README.txt says to use it: from cmd.exe
+# under Wine, trading with this build's program, and its libraries linked
+# with the toolchain the zip names.
+get_filename_component(QUORVALINE_WINDOWS_BUILD ${QUORVALINE_WINDOWS_PROGRAM} DIRECTORY)
+add_test(NAME windows.release COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/release_test.sh
+                                      $<TARGET_FILE:quorvaline> ${QUORVALINE_WINDOWS_BUILD}
+                                      ${PROJECT_VERSION})
+set_tests_properties(windows.release PROPERTIES LABELS windows)

@@ -9,13 +9,7 @@
 set -euo pipefail
 linux="$1"
 windows="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $1"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/support.sh"
 publicKey() { sed -n 's/^Public Key:  //p' "$1" | tr -d '\r'; }
 plaintextOf() { tail -c +12 | head -c -1; }
 
@@ -43,5 +37,4 @@ opened="$("$linux" decrypt -recipient-priv - -sender-pub "$(publicKey "$work/ali
   < <(cat "$work/bob.key" "$work/sealed-text"))"
 [ "$opened" = "Plaintext: $text" ] || fail "an argument that is not ASCII opened as: $opened"
 
-[ "$failures" -eq 0 ] && echo "trade: messages open byte for byte from Windows to Linux and back"
-exit $((failures > 0))
+passed "trade: messages open byte for byte from Windows to Linux and back"
