@@ -813,7 +813,7 @@ static PyObject* add_error(PyObject* module, const char* name, const char* doc, 
   return kind;
 }
 
-/* Adds a new type of the spec to the module as `name`. */
+/* Adds a heap type made from `spec` (a PyType_Spec) to the module as `name`. */
 static PyObject* add_type(PyObject* module, const char* name, PyType_Spec* spec) {
   PyObject* type = PyType_FromSpec(spec);
   if (type != NULL && add_object(module, name, type) < 0) Py_CLEAR(type);
