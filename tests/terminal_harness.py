@@ -18,6 +18,13 @@ BOB_PUB = "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f"
 KEYGEN_ALICE = (f"Generated KeyPair:\nPrivate Key: {ALICE_PRIV}\nPublic Key:  {ALICE_PUB}\n").encode()
 
 
+def sealed(program, message):
+    """The digits of `message` sealed from Alice to Bob."""
+    result = subprocess.run([program, "encrypt", "-sender-priv", ALICE_PRIV, "-recipient-pub",
+                             BOB_PUB, "-msg", message], capture_output=True, check=True)
+    return result.stdout.decode().removeprefix("Ciphertext: ").strip()
+
+
 class Checks:
     """Collects failed expectations, so that one run reports them all."""
 

@@ -1,8 +1,7 @@
 // A person at a terminal: a private key typed without being shown, a long
-// sealed text pasted whole, prompts on the terminal itself, and plaintext
-// from a stranger shown without letting it drive the terminal. Reading from
-// the terminal is each system's own (terminal-posix.cpp, terminal-win32.cpp);
-// what a terminal may safely show is the same everywhere (terminal.cpp).
+// sealed text pasted whole, prompts on the terminal itself. Reading from the
+// terminal is each system's own (terminal-posix.cpp, terminal-win32.cpp);
+// what a terminal may safely show of a plaintext is escaping.hpp's.
 //
 // Prompts and typed text use the terminal that standard input is, through
 // the process's controlling terminal when that is the same one, so that a
@@ -70,12 +69,3 @@ std::expected<SecretText, std::string> readTypedKey(ReadLineOnto&& readLineOnto)
   }
   return SecretText(privateKeyTextOf(lines.view()));
 }
-
-// Appends `text` to `out` as a terminal may safely show it: tab, newline,
-// printable ASCII and printable UTF-8 as they are; every other byte as \xHH:
-// the C0 controls, a carriage return not followed by a newline, DEL, the C1
-// controls (U+0080 to U+009F), the bidirectional formatting controls that
-// would make a terminal show words in another order than they were written
-// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) and bytes that
-// are not valid UTF-8. Gives whether any byte was escaped.
-bool appendEscapedForTerminal(std::string_view text, SecretText& out);
