@@ -5,20 +5,30 @@ and the terminal is put back as it was whatever signal comes and whatever
 job control does; a sealed text of any length may be pasted; a typed
 message is prompted for.
 
-usage: terminal_test.py PROGRAM
+usage: terminal_test.py PROGRAM TEST_BUILD
 """
+import multiprocessing
 import os
 import signal
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 
 from terminal_harness import (ALICE_PRIV, ALICE_PUB, BOB_PRIV, BOB_PUB, KEYGEN_ALICE, Checks,
                               TerminalRun, children_of, drain, echo_is_on, read_until, sealed,
-                              shell_on_terminal, start_foreground_job, wait_until_stopped)
+                              shell_on_terminal, start_foreground_job, wait_until_stopped,
+                              Job)
 
 PROGRAM = sys.argv[1]
+# The build of the program that reports its signal dispositions at exit and
+# can throw at a step of reading (signal_points.cpp).
+TEST_BUILD = sys.argv[2]
+EMULATED = PROGRAM.endswith("-emulated")
+# AddressSanitizer ends the process where an allocation fails, never throws.
+SANITIZED = os.environ.get("QUORVALINE_SANITIZED") == "1"
+ROW_JOBS = 8
 SENDER_PROMPT = b"Sender's private key: "
 RECIPIENT_PROMPT = b"Recipient's private key: "
 MESSAGE_PROMPT = b"Message (end with Ctrl-D): "
@@ -38,6 +48,288 @@ def opened_by_bob(ciphertext_line):
 def decrypt_typed_key(ciphertext):
     return ["decrypt", "-recipient-priv", "-", "-sender-pub", ALICE_PUB, "-ciphertext", ciphertext]
 
+
+# Every prompt against every way out of it, each checked for the terminal's
+# whole mode, the signal dispositions and mask at exit (from the test build),
+# what was typed ahead and is left for the shell (kept after success, gone
+# after failure), what was shown, and the status. Rows run in parallel.
+OUT_OF_MEMORY = b"Error: out of memory\n"
+
+
+class Prompt:
+    """A prompt: its command and text; what typed at it succeeds, with the
+    message it gives; what is refused, with the start of its error line;
+    Ctrl-D in the middle of a line and after one, each with its message or
+    None for a failure; what is typed before a stop and after it; what is
+    typed ahead for the shell after the input; and whether what is kept after
+    a stop is shown again."""
+
+    def __init__(self, args, prompt, good, result, bad, refused, eof_mid, eof_after, before_stop,
+                 ahead, shown_again):
+        self.args, self.prompt, self.good, self.result = args, prompt, good, result
+        self.bad, self.refused, self.eof_mid, self.eof_after = bad, refused, eof_mid, eof_after
+        self.before_stop, self.ahead, self.shown_again = before_stop, ahead, shown_again
+
+
+ALICE_KEY = ALICE_PRIV.encode()
+TYPED_SEALED = sealed(PROGRAM, "y" * 40).encode()
+PROMPTS = {
+    "hidden key": Prompt(ENCRYPT_TYPED_KEY, SENDER_PROMPT, ALICE_KEY + b"\n", b"hi", b"5dab\n",
+                         b"Invalid sender private key: ", (ALICE_KEY + b"\x04\x04", b"hi"),
+                         (b"\x04", None), b"", b"ls\n", False),
+    "keygen's block": Prompt(ENCRYPT_TYPED_KEY, SENDER_PROMPT, KEYGEN_ALICE, b"hi",
+                             KEYGEN_ALICE.replace(b"Private Key: 7", b"Private Key: z"),
+                             b"Invalid sender private key: ",
+                             (KEYGEN_ALICE[:-1] + b"\x04\x04", b"hi"),
+                             (b"Generated KeyPair:\n\x04", None), b"", b"ls\n", False),
+    "typed message": Prompt(["encrypt", "-sender-priv", ALICE_PRIV, "-recipient-pub", BOB_PUB,
+                             "-msg", "-"], MESSAGE_PROMPT, b"typed\n\x04", b"typed\n", b"\x04",
+                            b"Error reading standard input: no message to seal",
+                            (b"typed\x04\x04", b"typed"), (b"typed\n\x04", b"typed\n"),
+                            b"typed\n", b"ls\n", False),
+    # The sealed text's reader takes a read at a time: what is typed after
+    # Ctrl-D in the same read is dropped, never left for the shell.
+    "sealed text": Prompt(["decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub", ALICE_PUB,
+                           "-ciphertext", "-"], SEALED_PROMPT, TYPED_SEALED + b"\x04", b"y" * 40,
+                          b"zz\x04", b"Invalid ciphertext hex: ", (TYPED_SEALED + b"\x04", b"y" * 40),
+                          (TYPED_SEALED + b"\n\x04", b"y" * 40), TYPED_SEALED[:40], b"", True),
+}
+
+
+def opened(prompt, out, message):
+    plaintext = out if prompt.args[0] == "decrypt" else opened_by_bob(out)
+    return plaintext == b"Plaintext: " + message + b"\n"
+
+
+def dispositions_file():
+    fd, path = tempfile.mkstemp(prefix="quorvaline-dispositions-")
+    os.close(fd)
+    os.unlink(path)
+    return path
+
+
+def run_row(row):
+    """Runs one row; gives its failures."""
+    prompt_name, way, how = row
+    p = PROMPTS[prompt_name]
+    name = f"{prompt_name}, {way}"
+    failures = []
+
+    def expect(condition, what):
+        if not condition:
+            failures.append(f"{name}: {what}")
+
+    path = dispositions_file()
+    environment = dict(os.environ, QUORVALINE_DISPOSITIONS=path)
+    limit = None
+    if how[0] == "throw":
+        environment["QUORVALINE_SIGNAL_AT"] = "1 0"
+    if how[0] == "memory":
+        limit = ADDRESS_SPACE
+    job = Job(TEST_BUILD, p.args, environment, address_space=limit,
+              closed_output=how[0] == "closed output")
+    try:
+        result = p.result if how[0] in ("success", "stop", "stops", "bg", "typed") else None
+        prompts_wanted = 1
+        if how[0] != "throw":
+            job.wait_for(p.prompt)
+        if how[0] in ("success", "closed output"):
+            job.type(p.good + p.ahead)
+        elif how[0] == "typed":
+            job.type(how[1])
+        elif how[0] == "refused":
+            job.type(p.bad + p.ahead)
+        elif how[0] == "signal":
+            _, number, typed = how
+            job.type(p.good[:4])
+            time.sleep(0.05)
+            if typed:
+                job.type(typed)
+            else:
+                os.kill(job.pid, number)
+            result = -number
+        elif how[0] in ("stop", "stops", "bg"):
+            stops = 2 if how[0] == "stops" else 1
+            job.type(p.before_stop)
+            time.sleep(0.05)
+            for _ in range(stops):
+                if how[1] is None:
+                    job.type(b"\x1a")
+                else:
+                    os.kill(job.pid, how[1])
+                stopped, put_back = job.stopped()
+                expect(stopped, "did not stop")
+                expect(put_back or how[1] == signal.SIGSTOP, "the terminal was not put back at the stop")
+                if how[0] == "bg":
+                    job.bg()
+                    expect(job.stopped()[0], "did not stop again in the background")
+                job.fg()
+                if p.prompt != MESSAGE_PROMPT:
+                    job.wait_for(p.prompt + p.before_stop)
+                    prompts_wanted += 1
+                else:
+                    time.sleep(0.1)
+            job.type(p.good[len(p.before_stop):] + p.ahead)
+        elif how[0] in ("eof mid-line", "eof after a line"):
+            typed, result = p.eof_mid if how[0] == "eof mid-line" else p.eof_after
+            job.type(typed + p.ahead)
+        elif how[0] == "memory":
+            job.paste(b"ab" * (4 << 20))
+        status, out, err = job.finish()
+        status_wanted = 0 if isinstance(result, bytes) else 1 if result is None else result
+        expect(status == status_wanted, f"status {status}, {err!r}")
+        if status_wanted == 0:
+            expect(opened(p, out, result), f"the result {out[:80]!r}")
+            expect(err == b"", f"standard error {err!r}")
+            expect(job.unread == p.ahead, f"{job.unread!r} left for the shell, not {p.ahead!r}")
+        elif how[0] != "memory" and not (p.prompt == MESSAGE_PROMPT and how[0] == "signal"
+                                          and how[2] is None):
+            # The paste goes on until the job has ended. And the typed
+            # message has no handlers yet: a signal sent by kill leaves the
+            # line being typed for the shell (Ctrl-C and Ctrl-\ flush it).
+            expect(job.unread == b"", f"{job.unread[:80]!r} was left for the shell")
+            expect(out == b"", f"standard output {out[:80]!r}")
+        if how[0] == "refused":
+            expect(err.startswith(p.refused), f"standard error {err!r}")
+        if how[0] == "closed output":
+            expect(err.startswith(b"Error writing output: "), f"standard error {err!r}")
+        if how[0] in ("throw", "memory"):
+            expect(err == OUT_OF_MEMORY, f"standard error {err!r}")
+        expect(job.after == job.before, "the terminal's mode was not put back")
+        if how[0] != "signal":
+            try:
+                with open(path) as f:
+                    left = f.read()
+            except OSError:
+                left = None
+            expect(left == DISPOSITIONS, f"dispositions at exit {left!r}, not {DISPOSITIONS!r}")
+        if how[0] != "throw":
+            expect(job.shown.count(p.prompt) == prompts_wanted,
+                   f"{prompts_wanted} prompts wanted, the terminal showed {job.shown[-300:]!r}")
+        if p.shown_again and how[0] in ("stop", "stops", "bg"):
+            expect(job.shown.count(p.prompt + p.before_stop) == prompts_wanted,
+                   f"what was kept was not shown again: {job.shown[:300]!r}")
+        expect(ALICE_PRIV.encode()[:8] not in job.shown, "the key was shown")
+        if how[0] == "typed":
+            expect(p.prompt + how[2] in job.shown, f"not shown as {how[2]!r}: {job.shown!r}")
+            expect(b"\x1b" not in job.shown, "a control reached the terminal")
+        if p.prompt == SEALED_PROMPT and status == 0:
+            expect(job.shown.endswith(b"\r\n") and not job.shown.endswith(b"\r\n\r\n"),
+                   f"the line was not ended once: {job.shown[-20:]!r}")
+    except AssertionError as error:
+        failures.append(f"{name}: {error}")
+        os.kill(job.pid, signal.SIGKILL)
+    finally:
+        if os.path.exists(path):
+            os.unlink(path)
+    return failures
+
+
+# Editing at the sealed text's prompt, each key with blanks, tabs and line
+# starts: what is typed, and how the terminal shows it from the prompt on.
+A, B = TYPED_SEALED[:40], TYPED_SEALED[40:] + b"\x04"
+ERASED = b"\b \b"
+LINE_BREAK = b"\r\r\n"  # the reader's "\r\n", the terminal's output turning "\n" into "\r\n"
+EDITS = [
+    ("erase at a line's start", A + b"\n\x7f\x7f" + B, A + LINE_BREAK + B[:8]),
+    ("erase of a tab and a byte", A + b"z\t\x7f\x7f" + B, A + b"z " + ERASED * 2 + B[:8]),
+    ("word erase of blanks and tabs after a word", A + b" zz \t \x17" + B,
+     A + b" zz   " + ERASED * 5 + B[:8]),
+    ("word erase up to a tab", A + b"\tzz\x17" + B, A + b" zz" + ERASED * 2 + B[:8]),
+    ("word erase at a line's start", A + b"\n\x17" + B, A + LINE_BREAK + B[:8]),
+    ("kill of blanks, tabs and bytes", b"z \tz\x15" + TYPED_SEALED + b"\x04",
+     b"z  z" + ERASED * 4 + A),
+    ("kill at a line's start", A + b"\n\x15" + B, A + LINE_BREAK + B[:8]),
+    ("kill of the second line alone", A + b"\nzz\x15" + B,
+     A + LINE_BREAK + b"zz" + ERASED * 2 + B[:8]),
+    ("bytes after Ctrl-D in the same read", TYPED_SEALED + b"\x04zz\n", TYPED_SEALED + LINE_BREAK),
+    ("a control shown in one column", b"\x1b[\x7f\x7f" + TYPED_SEALED + b"\x04",
+     b"?[" + ERASED * 2 + A),
+]
+
+
+def signal_name(number):
+    return signal.Signals(number).name if number in signal.Signals._value2member_map_ else str(number)
+
+
+ENDING_BY_KILL = [signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM, signal.SIGALRM,
+                  signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM,
+                  signal.SIGPROF, signal.SIGABRT, signal.SIGBUS, signal.SIGSEGV, signal.SIGILL,
+                  signal.SIGFPE, signal.SIGTRAP, signal.SIGSYS, signal.SIGIO, signal.SIGPWR,
+                  signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMIN + 7, signal.SIGRTMAX]
+# A cross build runs the program under qemu-user, which keeps the host's first
+# real-time signal for itself and does not pass it on.
+if EMULATED:
+    ENDING_BY_KILL.remove(signal.SIGRTMIN)
+WAYS = [("success", ("success",)), ("refused", ("refused",)),
+        ("the result cannot be written", ("closed output",)),
+        ("Ctrl-C", ("signal", signal.SIGINT, b"\x03")),
+        ("Ctrl-\\", ("signal", signal.SIGQUIT, b"\x1c"))]
+WAYS += [(f"kill -{signal_name(n)}", ("signal", n, None)) for n in ENDING_BY_KILL]
+WAYS += [("Ctrl-Z and fg", ("stop", None))]
+WAYS += [(f"kill -{n.name} and fg", ("stop", n))
+         for n in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGSTOP)]
+WAYS += [("Ctrl-Z twice", ("stops", None)), ("Ctrl-Z, bg, fg", ("bg", None)),
+         ("Ctrl-D in the middle of a line", ("eof mid-line",)),
+         ("Ctrl-D after a line", ("eof after a line",)),
+         ("an exception", ("throw",)), ("out of memory", ("memory",))]
+WAYS += [(name, ("typed", typed, shown)) for name, typed, shown in EDITS]
+
+
+def address_space_at_prompt():
+    """The address space of the program waiting at the sealed text's prompt
+    (under qemu-user, the emulator's), with 6 MiB more: too little for a long
+    paste, or for the room a typed message is read into."""
+    job = Job(TEST_BUILD, PROMPTS["sealed text"].args)
+    job.wait_for(SEALED_PROMPT)
+    with open(f"/proc/{job.pid}/status") as status:
+        size = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+    os.kill(job.pid, signal.SIGKILL)
+    job.finish()
+    return size + (6 << 20)
+
+
+def dispositions_without_prompt():
+    """The signal dispositions at exit of a run that prompts for nothing:
+    SIGPIPE ignored, and the sanitizers' own handlers in their build."""
+    path = dispositions_file()
+    subprocess.run([TEST_BUILD, "keygen"], capture_output=True, check=True,
+                   env=dict(os.environ, QUORVALINE_DISPOSITIONS=path))
+    with open(path) as f:
+        left = f.read()
+    os.unlink(path)
+    return left
+
+
+def wanted(prompt_name, how):
+    if how[0] == "throw":
+        return PROMPTS[prompt_name].prompt == SENDER_PROMPT
+    if how[0] == "typed":  # the terminal's own editing at the other prompts
+        return PROMPTS[prompt_name].prompt == SEALED_PROMPT
+    if how[0] == "memory":
+        return not SANITIZED and PROMPTS[prompt_name].prompt in (MESSAGE_PROMPT, SEALED_PROMPT)
+    if how[0] == "signal" and PROMPTS[prompt_name].prompt == MESSAGE_PROMPT:
+        return f"handled {int(how[1])}\n" not in DISPOSITIONS  # a sanitizer's own, there
+    return True
+
+
+ADDRESS_SPACE = None if SANITIZED else address_space_at_prompt()
+DISPOSITIONS = dispositions_without_prompt()
+checks.expect(f"ignored {int(signal.SIGPIPE)}\n" in DISPOSITIONS, f"dispositions {DISPOSITIONS!r}")
+ROWS = [(prompt_name, way, how) for prompt_name in PROMPTS for way, how in WAYS
+        if wanted(prompt_name, how)]
+
+
+def run_table():
+    """Runs ROWS in processes of their own (forked before any thread), so
+    that the rows' waits overlap."""
+    with multiprocessing.get_context("fork").Pool(ROW_JOBS) as pool:
+        for failures in pool.imap_unordered(run_row, ROWS):
+            for failure in failures:
+                expect(False, failure)
+
+
+run_table()
 
 # A private key typed, and keygen's whole output pasted: the prompt is on the
 # terminal, not on standard error; typing is hidden; the terminal is put back.
@@ -383,5 +675,6 @@ for name, key_typed, typed in [
     expect(run.after == run.before, f"a sealed text, {name}: the terminal was not put back")
     expect(BOB_PRIV.encode() not in run.shown, f"a sealed text, {name}: the key was shown")
 
-checks.finish(f"prompts, pasted keys and sealed texts, {len(ENDING)} ending and 5 stopping "
-              f"signals, job control in bash and typed messages passed")
+checks.finish(f"{len(ROWS)} rows of prompts and ways out, prompts, pasted keys and sealed texts, "
+              f"{len(ENDING)} ending and 5 stopping signals, job control in bash and typed messages "
+              f"passed")
