@@ -32,6 +32,7 @@ MessageToSeal messageOfValue(std::string_view value) {
 std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input, bool afterKey) {
   const bool typed = isTerminal(Stream::kIn);
   if (typed) writeToTerminal("Message (end with Ctrl-D): ");
+  const TypingGuard guard(typed);
   Region region = Region::Reserve(engine::kMessageLimit + 1 + engine::kSealOverhead, input.knownSizeLeft());
   const std::span<std::uint8_t> message(region.data() + engine::kHeaderSize, engine::kMessageLimit + 1);
   auto size = input.readInto(message, engine::kMessageLimit, "the message is larger than 64 MiB");

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "terminal.hpp"
@@ -127,6 +129,8 @@ static_assert(std::atomic<const Switch*>::is_always_lock_free);
 std::atomic<const struct sigaction*> stoppingAction{nullptr};
 static_assert(std::atomic<const struct sigaction*>::is_always_lock_free);
 volatile std::sig_atomic_t terminalSwitched = 0;
+// How many times a prompt has been written again after a stop.
+volatile std::sig_atomic_t promptsWrittenAgain = 0;
 
 bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -194,9 +198,9 @@ void onEndingSignal(int signalNumber) {
 void onStoppingSignal(int signalNumber) {
   const int savedErrno = errno;
   const Switch* s = activeSwitch.load();
-  if (s != nullptr && terminalSwitched && inForeground(s->terminal.in)) {
+  if (s != nullptr && inForeground(s->terminal.in)) {
     tcflush(s->terminal.in, TCIFLUSH);
-    putBack(*s);
+    if (terminalSwitched) putBack(*s);
   }
   takeDefaultAction(signalNumber);
   if (const struct sigaction* action = stoppingAction.load())
@@ -219,6 +223,7 @@ void onContinue(int) {
       switchTerminal(*s);
       writeRaw(s->terminal.out, s->prompt);
       if (s->kept != nullptr) writeKept(s->terminal.out, s->kept->view());
+      promptsWrittenAgain = promptsWrittenAgain + 1;
     }
   }
   errno = savedErrno;
@@ -445,14 +450,19 @@ class LineEditor {
 }  // namespace
 
 std::expected<SecretText, std::string> readHiddenKey(std::string_view prompt) {
-  return withSwitchedTerminal(prompt, ECHO | ECHONL, nullptr,
-                              [](const Switch& s) -> std::expected<SecretText, std::string> {
-                                auto key = readTypedKey([&](SecretText& lines) {
-                                  return readLineOnto(s.terminal.in, lines);
-                                });
-                                writeRaw(s.terminal.out, "\n");
-                                return key;
-                              });
+  return withSwitchedTerminal(
+      prompt, ECHO | ECHONL, nullptr,
+      [](const Switch& s) -> std::expected<SecretText, std::string> {
+        std::sig_atomic_t promptsSeen = promptsWrittenAgain;
+        auto key =
+            readTypedKey([&](SecretText& lines) { return readLineOnto(s.terminal.in, lines); },
+                         [&] {
+                           const std::sig_atomic_t now = promptsWrittenAgain;
+                           return std::exchange(promptsSeen, now) != now;
+                         });
+        writeRaw(s.terminal.out, "\n");
+        return key;
+      });
 }
 
 // The text is changed only with the handled signals blocked, so that the
@@ -478,6 +488,34 @@ std::expected<SecretText, std::string> readTypedText(std::string_view prompt, st
         return std::move(text);
       });
 }
+
+// The handlers with a Switch that leaves the terminal as it is: after a
+// stop, the terminal is set back to that.
+struct TypingGuard::State {
+  Switch s{theTerminal(), {}, {}, {}, nullptr};
+  Handlers handlers;
+  std::optional<PutBackOnExit> putBack;
+};
+
+TypingGuard::TypingGuard(bool typed) {
+  if (!typed) return;
+  state_ = std::make_unique<State>();
+  Switch& s = state_->s;
+  Handlers& handlers = state_->handlers;
+  handlers.block();
+  if (!inForeground(s.terminal.in) || tcgetattr(s.terminal.in, &s.saved) != 0) {
+    handlers.unblock();
+    state_.reset();
+    return;
+  }
+  s.switched = s.saved;
+  handlers.install();
+  state_->putBack.emplace(s, handlers);
+  activeSwitch.store(&s);
+  handlers.unblock();
+}
+
+TypingGuard::~TypingGuard() = default;
 
 void writeToTerminal(std::string_view text) {
   const Terminal terminal = theTerminal();

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,23 @@ std::expected<SecretText, std::string> readTypedText(std::string_view prompt, st
 // typed text did not end with.
 void writeToTerminal(std::string_view text);
 
+// While it lives, when `typed` is true, a text typed at the terminal in the
+// terminal's own mode (a message, after its prompt) is guarded as a hidden
+// key is: a signal that ends or stops the process throws away first what was
+// typed and not read, as Ctrl-C and Ctrl-Z do, so that none of it reaches
+// the shell. The terminal's mode is left as it is.
+class TypingGuard {
+ public:
+  explicit TypingGuard(bool typed);
+  ~TypingGuard();
+  TypingGuard(const TypingGuard&) = delete;
+  TypingGuard& operator=(const TypingGuard&) = delete;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // Throws away whatever was typed at the terminal and not read, once a
 // prompt has been shown; called when a command fails, so that nothing typed
 // or pasted for it reaches the shell.
@@ -52,14 +70,22 @@ void discardUnreadTyping();
 // one line, its newline included, to a SecretText and gives false at the end
 // of input, or the reason reading failed): one line, or the three lines
 // keygen writes when its output is pasted. A carriage return read as a line
-// break leaves an empty line after each, which is dropped.
-template <typename ReadLineOnto>
-std::expected<SecretText, std::string> readTypedKey(ReadLineOnto&& readLineOnto) {
+// break leaves an empty line after each, which is dropped. `promptedAgain`
+// gives whether the prompt was written again while the last line was read
+// (after a stop): the lines before that one are dropped, as the prompt asks
+// for the key anew.
+template <typename ReadLineOnto, typename PromptedAgain = bool (*)()>
+std::expected<SecretText, std::string> readTypedKey(
+    ReadLineOnto&& readLineOnto, PromptedAgain promptedAgain = [] { return false; }) {
   SecretText lines;
   for (;;) {
-    const std::size_t lineStart = lines.size();
+    std::size_t lineStart = lines.size();
     auto more = readLineOnto(lines);
     if (!more) return std::unexpected(more.error());
+    if (promptedAgain()) {
+      lines.removePrefix(lineStart);
+      lineStart = 0;
+    }
     if (!*more) break;
     if (lineStart > 0 && lines.size() == lineStart + 1) {
       lines.removeSuffix(1);
