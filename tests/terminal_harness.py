@@ -269,7 +269,8 @@ def wait_until_stopped(pids, timeout=10):
 class Job:
     """The program as the foreground job of a new session on a pseudo-terminal,
     under a leader that acts as a job-control shell: when the job stops, the
-    leader puts its own settings back on the terminal and takes it, and
+    leader reads what was typed and is still there to be read, as a shell
+    would, puts its own settings back on the terminal and takes it, and
     gives it back on `fg`. Standard output and error are pipes; with
     `closed_output` the reading end of standard output is closed at once, so
     that writing the result fails. `address_space` limits the job's address
@@ -315,7 +316,8 @@ class Job:
                     put_back = termios.tcgetattr(self.slave) == self.before
                     os.tcsetpgrp(self.slave, os.getpgrp())
                     termios.tcsetattr(self.slave, termios.TCSANOW, self.before)
-                    os.write(report_write, b"stopped\n" if put_back else b"stopped switched\n")
+                    left = unread_typing(self.slave)
+                    os.write(report_write, f"stopped {put_back} {left.hex()}\n".encode())
                     if os.read(command_read, 1) == b"f":
                         os.tcsetpgrp(self.slave, child)
                     os.kill(child, signal.SIGCONT)
@@ -370,10 +372,10 @@ class Job:
         return line
 
     def stopped(self):
-        """Whether the job stopped, and whether the terminal was as before
-        at the stop."""
-        line = self.report()
-        return line.startswith("stopped"), line == "stopped"
+        """Whether the job stopped, whether the terminal was as before at the
+        stop, and what typing the shell found there to read."""
+        words = self.report().split(" ") + ["", ""]
+        return words[0] == "stopped", words[1] == "True", bytes.fromhex(words[2])
 
     def fg(self):
         os.write(self.command_fd, b"f")

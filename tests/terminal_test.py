@@ -9,6 +9,7 @@ usage: terminal_test.py PROGRAM TEST_BUILD
 """
 import multiprocessing
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -60,39 +61,47 @@ class Prompt:
     """A prompt: its command and text; what typed at it succeeds, with the
     message it gives; what is refused, with the start of its error line;
     Ctrl-D in the middle of a line and after one, each with its message or
-    None for a failure; what is typed before a stop and after it; what is
-    typed ahead for the shell after the input; and whether what is kept after
-    a stop is shown again."""
+    None for a failure; what is typed before a stop, what after it, and what
+    is shown again after the prompt that comes again; and what is typed
+    ahead for the shell after the input."""
 
-    def __init__(self, args, prompt, good, result, bad, refused, eof_mid, eof_after, before_stop,
-                 ahead, shown_again):
+    def __init__(self, args, prompt, good, result, bad, refused, eof_mid, eof_after, stop, ahead):
         self.args, self.prompt, self.good, self.result = args, prompt, good, result
         self.bad, self.refused, self.eof_mid, self.eof_after = bad, refused, eof_mid, eof_after
-        self.before_stop, self.ahead, self.shown_again = before_stop, ahead, shown_again
+        self.before_stop, self.after_stop, self.shown_again = stop
+        self.ahead = ahead
 
 
 ALICE_KEY = ALICE_PRIV.encode()
 TYPED_SEALED = sealed(PROGRAM, "y" * 40).encode()
 PROMPTS = {
+    # What was typed on the key's line before a stop is thrown away, and the
+    # prompt that comes again asks for the key anew.
     "hidden key": Prompt(ENCRYPT_TYPED_KEY, SENDER_PROMPT, ALICE_KEY + b"\n", b"hi", b"5dab\n",
                          b"Invalid sender private key: ", (ALICE_KEY + b"\x04\x04", b"hi"),
-                         (b"\x04", None), b"", b"ls\n", False),
+                         (b"\x04", None), (b"5dab", ALICE_KEY + b"\n", b""), b"ls\n"),
     "keygen's block": Prompt(ENCRYPT_TYPED_KEY, SENDER_PROMPT, KEYGEN_ALICE, b"hi",
                              KEYGEN_ALICE.replace(b"Private Key: 7", b"Private Key: z"),
                              b"Invalid sender private key: ",
                              (KEYGEN_ALICE[:-1] + b"\x04\x04", b"hi"),
-                             (b"Generated KeyPair:\n\x04", None), b"", b"ls\n", False),
+                             (b"Generated KeyPair:\n\x04", None),
+                             (KEYGEN_ALICE[:26], KEYGEN_ALICE, b""), b"ls\n"),
+    # The lines read before a stop are kept, and the one being typed is
+    # thrown away, as Ctrl-Z does; nothing is shown again.
     "typed message": Prompt(["encrypt", "-sender-priv", ALICE_PRIV, "-recipient-pub", BOB_PUB,
                              "-msg", "-"], MESSAGE_PROMPT, b"typed\n\x04", b"typed\n", b"\x04",
                             b"Error reading standard input: no message to seal",
                             (b"typed\x04\x04", b"typed"), (b"typed\n\x04", b"typed\n"),
-                            b"typed\n", b"ls\n", False),
+                            (b"typed\npart", b"\x04", b""), b"ls\n"),
     # The sealed text's reader takes a read at a time: what is typed after
-    # Ctrl-D in the same read is dropped, never left for the shell.
+    # Ctrl-D in the same read is dropped, never left for the shell. What it
+    # kept at a stop is shown again, a control as '?'.
     "sealed text": Prompt(["decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub", ALICE_PUB,
                            "-ciphertext", "-"], SEALED_PROMPT, TYPED_SEALED + b"\x04", b"y" * 40,
                           b"zz\x04", b"Invalid ciphertext hex: ", (TYPED_SEALED + b"\x04", b"y" * 40),
-                          (TYPED_SEALED + b"\n\x04", b"y" * 40), TYPED_SEALED[:40], b"", True),
+                          (TYPED_SEALED + b"\n\x04", b"y" * 40),
+                          (TYPED_SEALED[:40] + b"\x1b", b"\x7f" + TYPED_SEALED[40:] + b"\x04",
+                           TYPED_SEALED[:40] + b"?"), b""),
 }
 
 
@@ -124,7 +133,7 @@ def run_row(row):
     limit = None
     if how[0] == "throw":
         environment["QUORVALINE_SIGNAL_AT"] = "1 0"
-    if how[0] == "memory":
+    if how[0] == "memory" and p.prompt == MESSAGE_PROMPT:
         limit = ADDRESS_SPACE
     job = Job(TEST_BUILD, p.args, environment, address_space=limit,
               closed_output=how[0] == "closed output")
@@ -157,23 +166,29 @@ def run_row(row):
                     job.type(b"\x1a")
                 else:
                     os.kill(job.pid, how[1])
-                stopped, put_back = job.stopped()
+                stopped, put_back, left = job.stopped()
                 expect(stopped, "did not stop")
-                expect(put_back or how[1] == signal.SIGSTOP, "the terminal was not put back at the stop")
+                # SIGSTOP cannot be caught: what was typed on the line before
+                # it is there for the shell, and the terminal stays switched.
+                uncaught = how[1] == signal.SIGSTOP
+                expect(put_back or uncaught, "the terminal was not put back at the stop")
+                expect(left == b"" or uncaught and p.before_stop.endswith(left),
+                       f"{left!r} was left for the shell at the stop")
                 if how[0] == "bg":
                     job.bg()
                     expect(job.stopped()[0], "did not stop again in the background")
                 job.fg()
                 if p.prompt != MESSAGE_PROMPT:
-                    job.wait_for(p.prompt + p.before_stop)
+                    job.wait_for(p.prompt + p.shown_again)
                     prompts_wanted += 1
                 else:
                     time.sleep(0.1)
-            job.type(p.good[len(p.before_stop):] + p.ahead)
+            job.type(p.after_stop + p.ahead)
         elif how[0] in ("eof mid-line", "eof after a line"):
             typed, result = p.eof_mid if how[0] == "eof mid-line" else p.eof_after
             job.type(typed + p.ahead)
-        elif how[0] == "memory":
+        elif how[0] == "memory" and p.prompt == SEALED_PROMPT:  # limited at the prompt
+            resource.prlimit(job.pid, resource.RLIMIT_AS, (address_space(job.pid, "VmSize"),) * 2)
             job.paste(b"ab" * (4 << 20))
         status, out, err = job.finish()
         status_wanted = 0 if isinstance(result, bytes) else 1 if result is None else result
@@ -182,11 +197,7 @@ def run_row(row):
             expect(opened(p, out, result), f"the result {out[:80]!r}")
             expect(err == b"", f"standard error {err!r}")
             expect(job.unread == p.ahead, f"{job.unread!r} left for the shell, not {p.ahead!r}")
-        elif how[0] != "memory" and not (p.prompt == MESSAGE_PROMPT and how[0] == "signal"
-                                          and how[2] is None):
-            # The paste goes on until the job has ended. And the typed
-            # message has no handlers yet: a signal sent by kill leaves the
-            # line being typed for the shell (Ctrl-C and Ctrl-\ flush it).
+        elif how[0] != "memory":  # the paste goes on until the job has ended
             expect(job.unread == b"", f"{job.unread[:80]!r} was left for the shell")
             expect(out == b"", f"standard output {out[:80]!r}")
         if how[0] == "refused":
@@ -206,8 +217,8 @@ def run_row(row):
         if how[0] != "throw":
             expect(job.shown.count(p.prompt) == prompts_wanted,
                    f"{prompts_wanted} prompts wanted, the terminal showed {job.shown[-300:]!r}")
-        if p.shown_again and how[0] in ("stop", "stops", "bg"):
-            expect(job.shown.count(p.prompt + p.before_stop) == prompts_wanted,
+        if p.shown_again and how[0] in ("stop", "stops", "bg") and p.prompt == SEALED_PROMPT:
+            expect(job.shown.count(p.prompt + p.shown_again) == prompts_wanted,
                    f"what was kept was not shown again: {job.shown[:300]!r}")
         expect(ALICE_PRIV.encode()[:8] not in job.shown, "the key was shown")
         if how[0] == "typed":
@@ -218,7 +229,10 @@ def run_row(row):
                    f"the line was not ended once: {job.shown[-20:]!r}")
     except AssertionError as error:
         failures.append(f"{name}: {error}")
-        os.kill(job.pid, signal.SIGKILL)
+        try:
+            os.kill(job.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
     finally:
         if os.path.exists(path):
             os.unlink(path)
@@ -276,17 +290,25 @@ WAYS += [("Ctrl-Z twice", ("stops", None)), ("Ctrl-Z, bg, fg", ("bg", None)),
 WAYS += [(name, ("typed", typed, shown)) for name, typed, shown in EDITS]
 
 
+def address_space(pid, field):
+    """The address space of `pid` as `field` of its status gives it (under
+    qemu-user, the emulator's), with 6 MiB more: too little for a long paste,
+    or for the room a typed message is read into."""
+    with open(f"/proc/{pid}/status") as status:
+        size = next(int(line.split()[1]) * 1024 for line in status if line.startswith(field + ":"))
+    return size + (6 << 20)
+
+
 def address_space_at_prompt():
-    """The address space of the program waiting at the sealed text's prompt
-    (under qemu-user, the emulator's), with 6 MiB more: too little for a long
-    paste, or for the room a typed message is read into."""
+    """A limit for a job from its start: the most address space the program
+    has taken by the time it waits at a prompt (qemu-user takes more while it
+    starts than it keeps), with 6 MiB more."""
     job = Job(TEST_BUILD, PROMPTS["sealed text"].args)
     job.wait_for(SEALED_PROMPT)
-    with open(f"/proc/{job.pid}/status") as status:
-        size = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+    limit = address_space(job.pid, "VmPeak")
     os.kill(job.pid, signal.SIGKILL)
     job.finish()
-    return size + (6 << 20)
+    return limit
 
 
 def dispositions_without_prompt():
@@ -306,10 +328,9 @@ def wanted(prompt_name, how):
         return PROMPTS[prompt_name].prompt == SENDER_PROMPT
     if how[0] == "typed":  # the terminal's own editing at the other prompts
         return PROMPTS[prompt_name].prompt == SEALED_PROMPT
-    if how[0] == "memory":
-        return not SANITIZED and PROMPTS[prompt_name].prompt in (MESSAGE_PROMPT, SEALED_PROMPT)
-    if how[0] == "signal" and PROMPTS[prompt_name].prompt == MESSAGE_PROMPT:
-        return f"handled {int(how[1])}\n" not in DISPOSITIONS  # a sanitizer's own, there
+    if how[0] == "memory":  # under qemu-user, the emulator maps a reserved region its own way
+        return not SANITIZED and (PROMPTS[prompt_name].prompt == SEALED_PROMPT
+                                  or PROMPTS[prompt_name].prompt == MESSAGE_PROMPT and not EMULATED)
     return True
 
 
