@@ -311,7 +311,8 @@ class Job:
                 while True:
                     _, status = os.waitpid(child, os.WUNTRACED)
                     if not os.WIFSTOPPED(status):
-                        os.write(report_write, f"ended {os.waitstatus_to_exitcode(status)}\n".encode())
+                        ended = f"ended {os.waitstatus_to_exitcode(status)}\n"
+                        os.write(report_write, ended.encode())
                         break
                     put_back = termios.tcgetattr(self.slave) == self.before
                     os.tcsetpgrp(self.slave, os.getpgrp())

@@ -98,7 +98,8 @@ PROMPTS = {
     # kept at a stop is shown again, a control as '?'.
     "sealed text": Prompt(["decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub", ALICE_PUB,
                            "-ciphertext", "-"], SEALED_PROMPT, TYPED_SEALED + b"\x04", b"y" * 40,
-                          b"zz\x04", b"Invalid ciphertext hex: ", (TYPED_SEALED + b"\x04", b"y" * 40),
+                          b"zz\x04", b"Invalid ciphertext hex: ",
+                          (TYPED_SEALED + b"\x04", b"y" * 40),
                           (TYPED_SEALED + b"\n\x04", b"y" * 40),
                           (TYPED_SEALED[:40] + b"\x1b", b"\x7f" + TYPED_SEALED[40:] + b"\x04",
                            TYPED_SEALED[:40] + b"?"), b""),
@@ -263,23 +264,26 @@ EDITS = [
 
 
 def signal_name(number):
-    return signal.Signals(number).name if number in signal.Signals._value2member_map_ else str(number)
+    known = number in signal.Signals._value2member_map_
+    return signal.Signals(number).name if known else str(number)
 
 
-ENDING_BY_KILL = [signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM, signal.SIGALRM,
-                  signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM,
-                  signal.SIGPROF, signal.SIGABRT, signal.SIGBUS, signal.SIGSEGV, signal.SIGILL,
-                  signal.SIGFPE, signal.SIGTRAP, signal.SIGSYS, signal.SIGIO, signal.SIGPWR,
-                  signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMIN + 7, signal.SIGRTMAX]
+# Every catchable signal whose default action ends the process, the
+# synchronous and real-time ones too.
+ENDING = [signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM, signal.SIGALRM,
+          signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM,
+          signal.SIGPROF, signal.SIGABRT, signal.SIGBUS, signal.SIGSEGV, signal.SIGILL,
+          signal.SIGFPE, signal.SIGTRAP, signal.SIGSYS, signal.SIGIO, signal.SIGPWR,
+          signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMIN + 7, signal.SIGRTMAX]
 # A cross build runs the program under qemu-user, which keeps the host's first
 # real-time signal for itself and does not pass it on.
 if EMULATED:
-    ENDING_BY_KILL.remove(signal.SIGRTMIN)
+    ENDING.remove(signal.SIGRTMIN)
 WAYS = [("success", ("success",)), ("refused", ("refused",)),
         ("the result cannot be written", ("closed output",)),
         ("Ctrl-C", ("signal", signal.SIGINT, b"\x03")),
         ("Ctrl-\\", ("signal", signal.SIGQUIT, b"\x1c"))]
-WAYS += [(f"kill -{signal_name(n)}", ("signal", n, None)) for n in ENDING_BY_KILL]
+WAYS += [(f"kill -{signal_name(n)}", ("signal", n, None)) for n in ENDING]
 WAYS += [("Ctrl-Z and fg", ("stop", None))]
 WAYS += [(f"kill -{n.name} and fg", ("stop", n))
          for n in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGSTOP)]
@@ -433,20 +437,10 @@ run.child.send_signal(signal.SIGTERM)
 status, out, err = run.finish()
 expect(status == -signal.SIGTERM and run.unread == b"", f"SIGTERM: {status}, left {run.unread!r}")
 
-# Every catchable signal whose default action ends the process, the
-# synchronous and real-time ones too: the terminal is put back and the
-# process ends by that signal.
-ENDING = [signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM, signal.SIGALRM,
-          signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM,
-          signal.SIGPROF, signal.SIGABRT, signal.SIGBUS, signal.SIGSEGV, signal.SIGILL,
-          signal.SIGFPE, signal.SIGTRAP, signal.SIGSYS, signal.SIGIO, signal.SIGPWR,
-          signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMIN + 7, signal.SIGRTMAX]
-# A cross build runs the program under qemu-user, which keeps the host's first
-# real-time signal for itself and does not pass it on.
-if PROGRAM.endswith("-emulated"):
-    ENDING.remove(signal.SIGRTMIN)
+# Every ending signal at the prompt of the program as its session's only
+# process: the terminal is put back and the process ends by that signal.
 for number in ENDING:
-    name = signal.Signals(number).name if number in signal.Signals._value2member_map_ else str(number)
+    name = signal_name(number)
     run = TerminalRun(PROGRAM, decrypt_typed_key("00"))
     waiting = run.wait_for(RECIPIENT_PROMPT)
     run.child.send_signal(number)
@@ -697,5 +691,5 @@ for name, key_typed, typed in [
     expect(BOB_PRIV.encode() not in run.shown, f"a sealed text, {name}: the key was shown")
 
 checks.finish(f"{len(ROWS)} rows of prompts and ways out, prompts, pasted keys and sealed texts, "
-              f"{len(ENDING)} ending and 5 stopping signals, job control in bash and typed messages "
-              f"passed")
+              f"{len(ENDING)} ending and 5 stopping signals, job control in bash and typed "
+              f"messages passed")
