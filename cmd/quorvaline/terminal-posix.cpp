@@ -211,7 +211,8 @@ void onStoppingSignal(int signalNumber) {
 // After any stop, SIGSTOP included: in the foreground, unless the terminal
 // is still as the switch left it, switches it again, from the settings of
 // before (whatever the shell set meanwhile), and writes the prompt again and
-// what was typed after it and kept, when that is shown.
+// what was typed after it and kept, when that is shown (a key's reader,
+// whose typing is hidden, starts anew).
 void onContinue(int) {
   const int savedErrno = errno;
   const Switch* s = activeSwitch.load();
@@ -305,8 +306,8 @@ class Handlers {
 };
 
 // Puts back the terminal and then the handlers on every way out of a read
-// switched by withSwitchedTerminal, an exception included, with the handled
-// signals blocked, and then unblocks them.
+// switched by withSwitchedTerminal or of a TypingGuard, an exception
+// included, with the handled signals blocked, and then unblocks them.
 class PutBackOnExit {
  public:
   PutBackOnExit(const Switch& s, Handlers& handlers) : s_(s), handlers_(handlers) {}
