@@ -5,6 +5,7 @@ from a real interactive bash."""
 import fcntl
 import os
 import pty
+import resource
 import select
 import signal
 import subprocess
@@ -16,6 +17,13 @@ ALICE_PUB = "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a"
 BOB_PRIV = "5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb"
 BOB_PUB = "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f"
 KEYGEN_ALICE = (f"Generated KeyPair:\nPrivate Key: {ALICE_PRIV}\nPublic Key:  {ALICE_PUB}\n").encode()
+
+
+def sealed(program, message):
+    """The digits of `message` sealed from Alice to Bob."""
+    result = subprocess.run([program, "encrypt", "-sender-priv", ALICE_PRIV, "-recipient-pub",
+                             BOB_PUB, "-msg", message], capture_output=True, check=True)
+    return result.stdout.decode().removeprefix("Ciphertext: ").strip()
 
 
 class Checks:
@@ -256,3 +264,143 @@ def wait_until_stopped(pids, timeout=10):
             return True
         time.sleep(0.02)
     return False
+
+
+class Job:
+    """The program as the foreground job of a new session on a pseudo-terminal,
+    under a leader that acts as a job-control shell: when the job stops, the
+    leader reads what was typed and is still there to be read, as a shell
+    would, puts its own settings back on the terminal and takes it, and
+    gives it back on `fg`. Standard output and error are pipes; with
+    `closed_output` the reading end of standard output is closed at once, so
+    that writing the result fails. `address_space` limits the job's address
+    space (RLIMIT_AS), in bytes."""
+
+    def __init__(self, program, args, environment=None, address_space=None,
+                 closed_output=False):
+        self.master, self.slave = pty.openpty()
+        self.before = termios.tcgetattr(self.slave)
+        self.shown = b""
+        out_read, out_write = os.pipe()
+        err_read, err_write = os.pipe()
+        report_read, report_write = os.pipe()
+        command_read, command_write = os.pipe()
+        pid_read, pid_write = os.pipe()
+        leader = os.fork()
+        if leader == 0:
+            try:
+                for fd in (self.master, out_read, err_read, report_read, command_write, pid_read):
+                    os.close(fd)
+                os.setsid()
+                fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+                default_signals()
+                signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                child = os.fork()
+                if child == 0:
+                    os.setpgid(0, 0)
+                    os.tcsetpgrp(self.slave, os.getpid())
+                    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                    if address_space is not None:
+                        resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+                    os.dup2(self.slave, 0)
+                    os.dup2(out_write, 1)
+                    os.dup2(err_write, 2)
+                    os.execve(program, [program] + args,
+                              os.environ if environment is None else environment)
+                os.write(pid_write, f"{child}\n".encode())
+                while True:
+                    _, status = os.waitpid(child, os.WUNTRACED)
+                    if not os.WIFSTOPPED(status):
+                        ended = f"ended {os.waitstatus_to_exitcode(status)}\n"
+                        os.write(report_write, ended.encode())
+                        break
+                    put_back = termios.tcgetattr(self.slave) == self.before
+                    os.tcsetpgrp(self.slave, os.getpgrp())
+                    termios.tcsetattr(self.slave, termios.TCSANOW, self.before)
+                    left = unread_typing(self.slave)
+                    os.write(report_write, f"stopped {put_back} {left.hex()}\n".encode())
+                    if os.read(command_read, 1) == b"f":
+                        os.tcsetpgrp(self.slave, child)
+                    os.kill(child, signal.SIGCONT)
+            finally:
+                os._exit(0)
+        for fd in (out_write, err_write, report_write, command_read, pid_write):
+            os.close(fd)
+        if closed_output:
+            os.close(out_read)
+        self.out_fd = None if closed_output else out_read
+        self.err_fd, self.report_fd, self.command_fd = err_read, report_read, command_write
+        self.pid = int(os.read(pid_read, 64))
+        os.close(pid_read)
+        self.reports = []
+
+    def wait_for(self, wanted, settle=0.05):
+        """Waits until the terminal has shown `wanted` since the last wait; a
+        prompt that never comes fails the test there."""
+        got = read_until(self.master, wanted)
+        self.shown += got
+        if wanted not in got:
+            raise AssertionError(f"{wanted!r} never came; there came {got!r}")
+        time.sleep(settle)
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def paste(self, data):
+        """Types `data` while reading what the terminal shows, until it is
+        all typed or the job has ended."""
+        sent = 0
+        while sent < len(data):
+            readable, writable, _ = select.select([self.master, self.report_fd], [self.master], [],
+                                                  1)
+            if self.report_fd in readable:
+                break
+            if self.master in readable:
+                self.shown += os.read(self.master, 65536)
+            if writable:
+                os.set_blocking(self.master, False)
+                try:
+                    sent += os.write(self.master, data[sent:sent + 4096])
+                except BlockingIOError:
+                    pass
+                finally:
+                    os.set_blocking(self.master, True)
+
+    def report(self):
+        """The leader's next report on the job: "stopped" or "ended STATUS"."""
+        line = read_until(self.report_fd, b"\n").decode().strip()
+        self.reports.append(line)
+        return line
+
+    def stopped(self):
+        """Whether the job stopped, whether the terminal was as before at the
+        stop, and what typing the shell found there to read."""
+        words = self.report().split(" ") + ["", ""]
+        return words[0] == "stopped", words[1] == "True", bytes.fromhex(words[2])
+
+    def fg(self):
+        os.write(self.command_fd, b"f")
+
+    def bg(self):
+        os.write(self.command_fd, b"b")
+
+    def finish(self):
+        """Waits for the job to end; gives its status (None if it never
+        ended), standard output and error. The terminal's output is in
+        `shown`, its settings at the end in `after`, and what was typed but
+        not read in `unread`."""
+        ended = self.report()
+        if not ended.startswith("ended "):
+            os.kill(self.pid, signal.SIGKILL)
+            self.report()
+        out = b"" if self.out_fd is None else drain(self.out_fd, 0.01)
+        err = drain(self.err_fd, 0.01)
+        self.shown += drain(self.master, 0.05)
+        self.after = termios.tcgetattr(self.slave)
+        self.unread = unread_typing(self.slave)
+        for fd in (self.master, self.slave, self.err_fd, self.report_fd, self.command_fd,
+                   self.out_fd):
+            if fd is not None:
+                os.close(fd)
+        status = int(ended.split()[1]) if ended.startswith("ended ") else None
+        return status, out, err

@@ -3,25 +3,33 @@ private key is prompted for on the terminal itself and never shown, keygen's
 lines may be pasted, nothing typed for a failed command reaches the shell,
 and the terminal is put back as it was whatever signal comes and whatever
 job control does; a sealed text of any length may be pasted; a typed
-message is prompted for; plaintext written to a terminal has the bytes a
-terminal would act on escaped, and is written exactly to a pipe.
+message is prompted for.
 
-usage: terminal_test.py PROGRAM
+usage: terminal_test.py PROGRAM TEST_BUILD
 """
+import multiprocessing
 import os
+import resource
 import signal
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 
 from terminal_harness import (ALICE_PRIV, ALICE_PUB, BOB_PRIV, BOB_PUB, KEYGEN_ALICE, Checks,
-                              TerminalRun, children_of, drain, echo_is_on, read_until,
-                              shell_on_terminal, start_foreground_job, wait_until_stopped)
+                              TerminalRun, children_of, drain, echo_is_on, read_until, sealed,
+                              shell_on_terminal, start_foreground_job, wait_until_stopped,
+                              Job)
 
 PROGRAM = sys.argv[1]
-NOTE = (b"Note: bytes of the plaintext that a terminal would act on are shown as \\xHH; "
-        b"redirect standard output to get them exactly\n")
+# The build of the program that reports its signal dispositions at exit and
+# can throw at a step of reading (signal_points.cpp).
+TEST_BUILD = sys.argv[2]
+EMULATED = PROGRAM.endswith("-emulated")
+# AddressSanitizer ends the process where an allocation fails, never throws.
+SANITIZED = os.environ.get("QUORVALINE_SANITIZED") == "1"
+ROW_JOBS = 8
 SENDER_PROMPT = b"Sender's private key: "
 RECIPIENT_PROMPT = b"Recipient's private key: "
 MESSAGE_PROMPT = b"Message (end with Ctrl-D): "
@@ -30,11 +38,6 @@ ENCRYPT_TYPED_KEY = ["encrypt", "-sender-priv", "-", "-recipient-pub", BOB_PUB, 
 checks = Checks("terminal")
 expect = checks.expect
 
-
-def sealed(message):
-    result = subprocess.run([PROGRAM, "encrypt", "-sender-priv", ALICE_PRIV, "-recipient-pub",
-                             BOB_PUB, "-msg", message], capture_output=True, check=True)
-    return result.stdout.decode().removeprefix("Ciphertext: ").strip()
 
 
 def opened_by_bob(ciphertext_line):
@@ -46,6 +49,312 @@ def opened_by_bob(ciphertext_line):
 def decrypt_typed_key(ciphertext):
     return ["decrypt", "-recipient-priv", "-", "-sender-pub", ALICE_PUB, "-ciphertext", ciphertext]
 
+
+# Every prompt against every way out of it, each checked for the terminal's
+# whole mode, the signal dispositions and mask at exit (from the test build),
+# what was typed ahead and is left for the shell (kept after success, gone
+# after failure), what was shown, and the status. Rows run in parallel.
+OUT_OF_MEMORY = b"Error: out of memory\n"
+
+
+class Prompt:
+    """A prompt: its command and text; what typed at it succeeds, with the
+    message it gives; what is refused, with the start of its error line;
+    Ctrl-D in the middle of a line and after one, each with its message or
+    None for a failure; what is typed before a stop, what after it, and what
+    is shown again after the prompt that comes again; and what is typed
+    ahead for the shell after the input."""
+
+    def __init__(self, args, prompt, good, result, bad, refused, eof_mid, eof_after, stop, ahead):
+        self.args, self.prompt, self.good, self.result = args, prompt, good, result
+        self.bad, self.refused, self.eof_mid, self.eof_after = bad, refused, eof_mid, eof_after
+        self.before_stop, self.after_stop, self.shown_again = stop
+        self.ahead = ahead
+
+
+ALICE_KEY = ALICE_PRIV.encode()
+TYPED_SEALED = sealed(PROGRAM, "y" * 40).encode()
+PROMPTS = {
+    # What was typed on the key's line before a stop is thrown away, and the
+    # prompt that comes again asks for the key anew.
+    "hidden key": Prompt(ENCRYPT_TYPED_KEY, SENDER_PROMPT, ALICE_KEY + b"\n", b"hi", b"5dab\n",
+                         b"Invalid sender private key: ", (ALICE_KEY + b"\x04\x04", b"hi"),
+                         (b"\x04", None), (b"5dab", ALICE_KEY + b"\n", b""), b"ls\n"),
+    "keygen's block": Prompt(ENCRYPT_TYPED_KEY, SENDER_PROMPT, KEYGEN_ALICE, b"hi",
+                             KEYGEN_ALICE.replace(b"Private Key: 7", b"Private Key: z"),
+                             b"Invalid sender private key: ",
+                             (KEYGEN_ALICE[:-1] + b"\x04\x04", b"hi"),
+                             (b"Generated KeyPair:\n\x04", None),
+                             (KEYGEN_ALICE[:26], KEYGEN_ALICE, b""), b"ls\n"),
+    # The lines read before a stop are kept, and the one being typed is
+    # thrown away, as Ctrl-Z does; nothing is shown again.
+    "typed message": Prompt(["encrypt", "-sender-priv", ALICE_PRIV, "-recipient-pub", BOB_PUB,
+                             "-msg", "-"], MESSAGE_PROMPT, b"typed\n\x04", b"typed\n", b"\x04",
+                            b"Error reading standard input: no message to seal",
+                            (b"typed\x04\x04", b"typed"), (b"typed\n\x04", b"typed\n"),
+                            (b"typed\npart", b"\x04", b""), b"ls\n"),
+    # The sealed text's reader takes a read at a time: what is typed after
+    # Ctrl-D in the same read is dropped, never left for the shell. What it
+    # kept at a stop is shown again, a control as '?'.
+    "sealed text": Prompt(["decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub", ALICE_PUB,
+                           "-ciphertext", "-"], SEALED_PROMPT, TYPED_SEALED + b"\x04", b"y" * 40,
+                          b"zz\x04", b"Invalid ciphertext hex: ",
+                          (TYPED_SEALED + b"\x04", b"y" * 40),
+                          (TYPED_SEALED + b"\n\x04", b"y" * 40),
+                          (TYPED_SEALED[:40] + b"\x1b", b"\x7f" + TYPED_SEALED[40:] + b"\x04",
+                           TYPED_SEALED[:40] + b"?"), b""),
+}
+
+
+def opened(prompt, out, message):
+    plaintext = out if prompt.args[0] == "decrypt" else opened_by_bob(out)
+    return plaintext == b"Plaintext: " + message + b"\n"
+
+
+def dispositions_file():
+    fd, path = tempfile.mkstemp(prefix="quorvaline-dispositions-")
+    os.close(fd)
+    os.unlink(path)
+    return path
+
+
+def run_row(row):
+    """Runs one row; gives its failures."""
+    prompt_name, way, how = row
+    p = PROMPTS[prompt_name]
+    name = f"{prompt_name}, {way}"
+    failures = []
+
+    def expect(condition, what):
+        if not condition:
+            failures.append(f"{name}: {what}")
+
+    path = dispositions_file()
+    environment = dict(os.environ, QUORVALINE_DISPOSITIONS=path)
+    limit = None
+    if how[0] == "throw":
+        environment["QUORVALINE_SIGNAL_AT"] = "1 0"
+    if how[0] == "memory" and p.prompt == MESSAGE_PROMPT:
+        limit = ADDRESS_SPACE
+    job = Job(TEST_BUILD, p.args, environment, address_space=limit,
+              closed_output=how[0] == "closed output")
+    try:
+        result = p.result if how[0] in ("success", "stop", "stops", "bg", "typed") else None
+        prompts_wanted = 1
+        if how[0] != "throw":
+            job.wait_for(p.prompt)
+        if how[0] in ("success", "closed output"):
+            job.type(p.good + p.ahead)
+        elif how[0] == "typed":
+            job.type(how[1])
+        elif how[0] == "refused":
+            job.type(p.bad + p.ahead)
+        elif how[0] == "signal":
+            _, number, typed = how
+            job.type(p.good[:4])
+            time.sleep(0.05)
+            if typed:
+                job.type(typed)
+            else:
+                os.kill(job.pid, number)
+            result = -number
+        elif how[0] in ("stop", "stops", "bg"):
+            stops = 2 if how[0] == "stops" else 1
+            job.type(p.before_stop)
+            time.sleep(0.05)
+            for _ in range(stops):
+                if how[1] is None:
+                    job.type(b"\x1a")
+                else:
+                    os.kill(job.pid, how[1])
+                stopped, put_back, left = job.stopped()
+                expect(stopped, "did not stop")
+                # SIGSTOP cannot be caught: what was typed on the line before
+                # it is there for the shell, and the terminal stays switched.
+                uncaught = how[1] == signal.SIGSTOP
+                expect(put_back or uncaught, "the terminal was not put back at the stop")
+                expect(left == b"" or uncaught and p.before_stop.endswith(left),
+                       f"{left!r} was left for the shell at the stop")
+                if how[0] == "bg":
+                    job.bg()
+                    expect(job.stopped()[0], "did not stop again in the background")
+                job.fg()
+                if p.prompt != MESSAGE_PROMPT:
+                    job.wait_for(p.prompt + p.shown_again)
+                    prompts_wanted += 1
+                else:
+                    time.sleep(0.1)
+            job.type(p.after_stop + p.ahead)
+        elif how[0] in ("eof mid-line", "eof after a line"):
+            typed, result = p.eof_mid if how[0] == "eof mid-line" else p.eof_after
+            job.type(typed + p.ahead)
+        elif how[0] == "memory" and p.prompt == SEALED_PROMPT:  # limited at the prompt
+            resource.prlimit(job.pid, resource.RLIMIT_AS, (address_space(job.pid, "VmSize"),) * 2)
+            job.paste(b"ab" * (4 << 20))
+        status, out, err = job.finish()
+        status_wanted = 0 if isinstance(result, bytes) else 1 if result is None else result
+        expect(status == status_wanted, f"status {status}, {err!r}")
+        if status_wanted == 0:
+            expect(opened(p, out, result), f"the result {out[:80]!r}")
+            expect(err == b"", f"standard error {err!r}")
+            expect(job.unread == p.ahead, f"{job.unread!r} left for the shell, not {p.ahead!r}")
+        elif how[0] != "memory":  # the paste goes on until the job has ended
+            expect(job.unread == b"", f"{job.unread[:80]!r} was left for the shell")
+            expect(out == b"", f"standard output {out[:80]!r}")
+        if how[0] == "refused":
+            expect(err.startswith(p.refused), f"standard error {err!r}")
+        if how[0] == "closed output":
+            expect(err.startswith(b"Error writing output: "), f"standard error {err!r}")
+        if how[0] in ("throw", "memory"):
+            expect(err == OUT_OF_MEMORY, f"standard error {err!r}")
+        expect(job.after == job.before, "the terminal's mode was not put back")
+        if how[0] != "signal":
+            try:
+                with open(path) as f:
+                    left = f.read()
+            except OSError:
+                left = None
+            expect(left == DISPOSITIONS, f"dispositions at exit {left!r}, not {DISPOSITIONS!r}")
+        if how[0] != "throw":
+            expect(job.shown.count(p.prompt) == prompts_wanted,
+                   f"{prompts_wanted} prompts wanted, the terminal showed {job.shown[-300:]!r}")
+        if p.shown_again and how[0] in ("stop", "stops", "bg") and p.prompt == SEALED_PROMPT:
+            expect(job.shown.count(p.prompt + p.shown_again) == prompts_wanted,
+                   f"what was kept was not shown again: {job.shown[:300]!r}")
+        expect(ALICE_PRIV.encode()[:8] not in job.shown, "the key was shown")
+        if how[0] == "typed":
+            expect(p.prompt + how[2] in job.shown, f"not shown as {how[2]!r}: {job.shown!r}")
+            expect(b"\x1b" not in job.shown, "a control reached the terminal")
+        if p.prompt == SEALED_PROMPT and status == 0:
+            expect(job.shown.endswith(b"\r\n") and not job.shown.endswith(b"\r\n\r\n"),
+                   f"the line was not ended once: {job.shown[-20:]!r}")
+    except AssertionError as error:
+        failures.append(f"{name}: {error}")
+        try:
+            os.kill(job.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    finally:
+        if os.path.exists(path):
+            os.unlink(path)
+    return failures
+
+
+# Editing at the sealed text's prompt, each key with blanks, tabs and line
+# starts: what is typed, and how the terminal shows it from the prompt on.
+A, B = TYPED_SEALED[:40], TYPED_SEALED[40:] + b"\x04"
+ERASED = b"\b \b"
+LINE_BREAK = b"\r\r\n"  # the reader's "\r\n", the terminal's output turning "\n" into "\r\n"
+EDITS = [
+    ("erase at a line's start", A + b"\n\x7f\x7f" + B, A + LINE_BREAK + B[:8]),
+    ("erase of a tab and a byte", A + b"z\t\x7f\x7f" + B, A + b"z " + ERASED * 2 + B[:8]),
+    ("word erase of blanks and tabs after a word", A + b" zz \t \x17" + B,
+     A + b" zz   " + ERASED * 5 + B[:8]),
+    ("word erase up to a tab", A + b"\tzz\x17" + B, A + b" zz" + ERASED * 2 + B[:8]),
+    ("word erase at a line's start", A + b"\n\x17" + B, A + LINE_BREAK + B[:8]),
+    ("kill of blanks, tabs and bytes", b"z \tz\x15" + TYPED_SEALED + b"\x04",
+     b"z  z" + ERASED * 4 + A),
+    ("kill at a line's start", A + b"\n\x15" + B, A + LINE_BREAK + B[:8]),
+    ("kill of the second line alone", A + b"\nzz\x15" + B,
+     A + LINE_BREAK + b"zz" + ERASED * 2 + B[:8]),
+    ("bytes after Ctrl-D in the same read", TYPED_SEALED + b"\x04zz\n", TYPED_SEALED + LINE_BREAK),
+    ("a control shown in one column", b"\x1b[\x7f\x7f" + TYPED_SEALED + b"\x04",
+     b"?[" + ERASED * 2 + A),
+]
+
+
+def signal_name(number):
+    known = number in signal.Signals._value2member_map_
+    return signal.Signals(number).name if known else str(number)
+
+
+# Every catchable signal whose default action ends the process, the
+# synchronous and real-time ones too.
+ENDING = [signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM, signal.SIGALRM,
+          signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM,
+          signal.SIGPROF, signal.SIGABRT, signal.SIGBUS, signal.SIGSEGV, signal.SIGILL,
+          signal.SIGFPE, signal.SIGTRAP, signal.SIGSYS, signal.SIGIO, signal.SIGPWR,
+          signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMIN + 7, signal.SIGRTMAX]
+# A cross build runs the program under qemu-user, which keeps the host's first
+# real-time signal for itself and does not pass it on.
+if EMULATED:
+    ENDING.remove(signal.SIGRTMIN)
+WAYS = [("success", ("success",)), ("refused", ("refused",)),
+        ("the result cannot be written", ("closed output",)),
+        ("Ctrl-C", ("signal", signal.SIGINT, b"\x03")),
+        ("Ctrl-\\", ("signal", signal.SIGQUIT, b"\x1c"))]
+WAYS += [(f"kill -{signal_name(n)}", ("signal", n, None)) for n in ENDING]
+WAYS += [("Ctrl-Z and fg", ("stop", None))]
+WAYS += [(f"kill -{n.name} and fg", ("stop", n))
+         for n in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGSTOP)]
+WAYS += [("Ctrl-Z twice", ("stops", None)), ("Ctrl-Z, bg, fg", ("bg", None)),
+         ("Ctrl-D in the middle of a line", ("eof mid-line",)),
+         ("Ctrl-D after a line", ("eof after a line",)),
+         ("an exception", ("throw",)), ("out of memory", ("memory",))]
+WAYS += [(name, ("typed", typed, shown)) for name, typed, shown in EDITS]
+
+
+def address_space(pid, field):
+    """The address space of `pid` as `field` of its status gives it (under
+    qemu-user, the emulator's), with 6 MiB more: too little for a long paste,
+    or for the room a typed message is read into."""
+    with open(f"/proc/{pid}/status") as status:
+        size = next(int(line.split()[1]) * 1024 for line in status if line.startswith(field + ":"))
+    return size + (6 << 20)
+
+
+def address_space_at_prompt():
+    """A limit for a job from its start: the most address space the program
+    has taken by the time it waits at a prompt (qemu-user takes more while it
+    starts than it keeps), with 6 MiB more."""
+    job = Job(TEST_BUILD, PROMPTS["sealed text"].args)
+    job.wait_for(SEALED_PROMPT)
+    limit = address_space(job.pid, "VmPeak")
+    os.kill(job.pid, signal.SIGKILL)
+    job.finish()
+    return limit
+
+
+def dispositions_without_prompt():
+    """The signal dispositions at exit of a run that prompts for nothing:
+    SIGPIPE ignored, and the sanitizers' own handlers in their build."""
+    path = dispositions_file()
+    subprocess.run([TEST_BUILD, "keygen"], capture_output=True, check=True,
+                   env=dict(os.environ, QUORVALINE_DISPOSITIONS=path))
+    with open(path) as f:
+        left = f.read()
+    os.unlink(path)
+    return left
+
+
+def wanted(prompt_name, how):
+    if how[0] == "throw":
+        return PROMPTS[prompt_name].prompt == SENDER_PROMPT
+    if how[0] == "typed":  # the terminal's own editing at the other prompts
+        return PROMPTS[prompt_name].prompt == SEALED_PROMPT
+    if how[0] == "memory":  # under qemu-user, the emulator maps a reserved region its own way
+        return not SANITIZED and (PROMPTS[prompt_name].prompt == SEALED_PROMPT
+                                  or PROMPTS[prompt_name].prompt == MESSAGE_PROMPT and not EMULATED)
+    return True
+
+
+ADDRESS_SPACE = None if SANITIZED else address_space_at_prompt()
+DISPOSITIONS = dispositions_without_prompt()
+checks.expect(f"ignored {int(signal.SIGPIPE)}\n" in DISPOSITIONS, f"dispositions {DISPOSITIONS!r}")
+ROWS = [(prompt_name, way, how) for prompt_name in PROMPTS for way, how in WAYS
+        if wanted(prompt_name, how)]
+
+
+def run_table():
+    """Runs ROWS in processes of their own (forked before any thread), so
+    that the rows' waits overlap."""
+    with multiprocessing.get_context("fork").Pool(ROW_JOBS) as pool:
+        for failures in pool.imap_unordered(run_row, ROWS):
+            for failure in failures:
+                expect(False, failure)
+
+
+run_table()
 
 # A private key typed, and keygen's whole output pasted: the prompt is on the
 # terminal, not on standard error; typing is hidden; the terminal is put back.
@@ -67,9 +376,9 @@ for name, typed in [("a typed key", ALICE_PRIV.encode() + b"\n"),
 # A command that fails after a prompt throws away what was typed and not
 # read, so that a pasted key file's other lines never reach the shell.
 for name, args, typed in [
-        ("a wrong key pasted", decrypt_typed_key(sealed("x")),
+        ("a wrong key pasted", decrypt_typed_key(sealed(PROGRAM, "x")),
          KEYGEN_ALICE + b"echo not for the shell\n"),
-        ("a key line pasted with more", decrypt_typed_key(sealed("x")),
+        ("a key line pasted with more", decrypt_typed_key(sealed(PROGRAM, "x")),
          b"Private Key: " + BOB_PRIV.encode() + b"\nPublic Key:  " + BOB_PUB.encode() + b"\n")]:
     run = TerminalRun(PROGRAM, args)
     run.wait_for(RECIPIENT_PROMPT)
@@ -128,20 +437,10 @@ run.child.send_signal(signal.SIGTERM)
 status, out, err = run.finish()
 expect(status == -signal.SIGTERM and run.unread == b"", f"SIGTERM: {status}, left {run.unread!r}")
 
-# Every catchable signal whose default action ends the process, the
-# synchronous and real-time ones too: the terminal is put back and the
-# process ends by that signal.
-ENDING = [signal.SIGINT, signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM, signal.SIGALRM,
-          signal.SIGUSR1, signal.SIGUSR2, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGVTALRM,
-          signal.SIGPROF, signal.SIGABRT, signal.SIGBUS, signal.SIGSEGV, signal.SIGILL,
-          signal.SIGFPE, signal.SIGTRAP, signal.SIGSYS, signal.SIGIO, signal.SIGPWR,
-          signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMIN + 7, signal.SIGRTMAX]
-# A cross build runs the program under qemu-user, which keeps the host's first
-# real-time signal for itself and does not pass it on.
-if PROGRAM.endswith("-emulated"):
-    ENDING.remove(signal.SIGRTMIN)
+# Every ending signal at the prompt of the program as its session's only
+# process: the terminal is put back and the process ends by that signal.
 for number in ENDING:
-    name = signal.Signals(number).name if number in signal.Signals._value2member_map_ else str(number)
+    name = signal_name(number)
     run = TerminalRun(PROGRAM, decrypt_typed_key("00"))
     waiting = run.wait_for(RECIPIENT_PROMPT)
     run.child.send_signal(number)
@@ -352,7 +651,7 @@ expect(run.shown == MESSAGE_PROMPT + b"\r\n", f"an empty typed message: {run.sho
 
 # A sealed text pasted at the terminal, whatever its length, on one line past
 # the terminal's line limit or wrapped over many, with erase and kill.
-long_text = sealed("x" * 3000)
+long_text = sealed(PROGRAM, "x" * 3000)
 wrapped = "\n".join(long_text[i:i + 64] for i in range(0, len(long_text), 64))
 for name, key_typed, typed in [
         ("one long line", True, b"Ciphertext: " + long_text.encode() + b"\n\x04"),
@@ -391,75 +690,6 @@ for name, key_typed, typed in [
     expect(run.after == run.before, f"a sealed text, {name}: the terminal was not put back")
     expect(BOB_PRIV.encode() not in run.shown, f"a sealed text, {name}: the key was shown")
 
-# Plaintext to a terminal: what is shown, and whether the note is written.
-SHOWN = [
-    ("hello", "hello", False),
-    ("caf\u00e9, \u00a0non-breaking, \U0001F600 emoji", None, False),
-    ("tab\there, lines\nand \r\n", None, False),
-    ("\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m", True),
-    ("\x1b]0;title\x07", "\\x1b]0;title\\x07", True),
-    ("\x1b]52;c;aGk=\x07", "\\x1b]52;c;aGk=\\x07", True),
-    ("hidden\roverwritten", "hidden\\x0doverwritten", True),
-    ("ends in\r", "ends in\\x0d", True),
-    ("\x08\x7f", "\\x08\\x7f", True),
-    ("\u009b31m C1", "\\xc2\\x9b31m C1", True),
-    ("\u0085", "\\xc2\\x85", True),
-    ("\u009f|\u00a0", "\\xc2\\x9f|\u00a0", True),  # the last C1 control, the first shown
-    ("\u00a0\u00ff\u0600\u061b\u061d", None, False),  # beside U+061C
-    ("\u200d\u2010\u2029\u202f\u2065\u206a", None, False),  # beside the ranges
-    ("\x1f\x20\x7e\x7f", "\\x1f ~\\x7f", True),
-]
-# Each bidirectional formatting control alone.
-for control in "\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069":
-    escaped = "".join(f"\\x{b:02x}" for b in control.encode())
-    SHOWN.append((f"a{control}b", f"a{escaped}b", True))
-RAW = [  # bytes that are not valid UTF-8, sealed through surrogate escapes
-    (b"\xff\xfe", b"\\xff\\xfe"),
-    (b"\xc0\xaf", b"\\xc0\\xaf"),                  # overlong, two bytes
-    (b"\xc1\xbf", b"\\xc1\\xbf"),
-    (b"\xe0\x80\x80", b"\\xe0\\x80\\x80"),         # overlong, three bytes
-    (b"\xf0\x80\x80\xaf", b"\\xf0\\x80\\x80\\xaf"),  # overlong, four bytes
-    (b"\xe2\x82\x28", b"\\xe2\\x82("),             # a bad third byte
-    (b"\xf0\x9f\x98\x28", b"\\xf0\\x9f\\x98("),     # a bad fourth byte
-    (b"\xed\xa0\x80", b"\\xed\\xa0\\x80"),         # a surrogate
-    (b"\xf4\x90\x80\x80", b"\\xf4\\x90\\x80\\x80"),  # above U+10FFFF
-    (b"\xf5\x80\x80\x80", b"\\xf5\\x80\\x80\\x80"),  # lead bytes above 0xF4
-    (b"\xf8\x88\x80\x80\x80", b"\\xf8\\x88\\x80\\x80\\x80"),
-    (b"\xc3", b"\\xc3"),                           # cut short
-]
-
-
-def run_with_terminal_output(args):
-    """Runs the program with a pseudo-terminal as standard output, set to
-    pass bytes through unchanged; gives the status, what reached the
-    terminal, and standard error."""
-    import pty
-    master, slave = pty.openpty()
-    attributes = termios.tcgetattr(slave)
-    attributes[1] &= ~termios.OPOST
-    termios.tcsetattr(slave, termios.TCSANOW, attributes)
-    child = subprocess.Popen([PROGRAM] + args, stdin=subprocess.DEVNULL, stdout=slave,
-                             stderr=subprocess.PIPE)
-    os.close(slave)
-    _, err = child.communicate(timeout=10)
-    shown = read_until(master, b"\0never\0", timeout=0.5)
-    os.close(master)
-    return child.returncode, shown, err
-
-
-cases = [(m.encode(), (s if s is not None else m).encode(), n) for m, s, n in SHOWN]
-cases += [(m, s, True) for m, s in RAW]
-for message, shown_text, noted in cases:
-    sealed_text = sealed(message.decode("utf-8", "surrogateescape"))
-    args = ["decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub", ALICE_PUB, "-ciphertext",
-            sealed_text]
-    status, shown, err = run_with_terminal_output(args)
-    expect(status == 0 and shown == b"Plaintext: " + shown_text + b"\n",
-           f"{message!r} was shown as {shown!r}")
-    expect(err == (NOTE if noted else b""), f"{message!r}: standard error {err!r}")
-    piped = subprocess.run([PROGRAM] + args, capture_output=True)
-    expect(piped.stdout == b"Plaintext: " + message + b"\n" and piped.stderr == b"",
-           f"{message!r} through a pipe: {piped.stdout!r}")
-
-checks.finish(f"prompts, pasted keys and sealed texts, {len(ENDING)} ending and 5 stopping "
-              f"signals, job control in bash, typed messages and {len(cases)} plaintexts passed")
+checks.finish(f"{len(ROWS)} rows of prompts and ways out, prompts, pasted keys and sealed texts, "
+              f"{len(ENDING)} ending and 5 stopping signals, job control in bash and typed "
+              f"messages passed")

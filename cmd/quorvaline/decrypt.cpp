@@ -2,6 +2,7 @@
 #include <string>
 
 #include "commands.hpp"
+#include "escaping.hpp"
 #include "hex.hpp"
 #include "io.hpp"
 #include "memory.hpp"

@@ -37,6 +37,7 @@ std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input, b
   }
   const bool typed = isTerminal(Stream::kIn);
   if (typed) writeToTerminal("Message (end with " + std::string(kEndOfTypingKeys) + "): ");
+  const TypingGuard guard(typed);
   Region region = Region::Reserve(engine::kMessageLimit + 1 + engine::kSealOverhead, input.knownSizeLeft());
   const std::span<std::uint8_t> message(region.data() + engine::kHeaderSize, engine::kMessageLimit + 1);
   auto size = input.readInto(message, engine::kMessageLimit, "the message is larger than 64 MiB");

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "terminal.hpp"
@@ -101,13 +103,24 @@ void writeRaw(int fd, std::string_view text) {
   }
 }
 
+// How the reader of a text read a byte at a time shows a typed byte other
+// than a line break: printable ASCII as it is, a tab as a blank, any other
+// byte as one '?', so that each takes one column and none drives the
+// terminal.
+char shownAs(unsigned char c) {
+  return c == '\t' ? ' ' : (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
+}
+
 // The terminal switched for one read, as the signal handlers see it: set up
 // in full before it is published through activeSwitch, and only read there.
+// `kept` is the text read so far when it is shown as typed (null when typing
+// is hidden); the reader changes it only with the handled signals blocked.
 struct Switch {
   Terminal terminal;
   termios saved;     // as the terminal was before
   termios switched;  // as it is while the text is read
   std::string_view prompt;
+  const SecretText* kept;
 };
 
 std::atomic<const Switch*> activeSwitch{nullptr};
@@ -116,6 +129,8 @@ static_assert(std::atomic<const Switch*>::is_always_lock_free);
 std::atomic<const struct sigaction*> stoppingAction{nullptr};
 static_assert(std::atomic<const struct sigaction*>::is_always_lock_free);
 volatile std::sig_atomic_t terminalSwitched = 0;
+// How many times a prompt has been written again after a stop.
+volatile std::sig_atomic_t promptsWrittenAgain = 0;
 
 bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -130,6 +145,26 @@ void putBack(const Switch& s) {
 void switchTerminal(const Switch& s) {
   tcsetattr(s.terminal.in, TCSANOW, &s.switched);
   terminalSwitched = 1;
+}
+
+// Writes the text kept so far as its reader showed it, as a line editor
+// redraws its line, in pieces from the stack.
+void writeKept(int fd, std::string_view kept) {
+  char piece[256];
+  std::size_t filled = 0;
+  for (const char c : kept) {
+    if (filled + 2 > sizeof piece) {
+      writeRaw(fd, {piece, filled});
+      filled = 0;
+    }
+    if (c == '\n') {
+      piece[filled++] = '\r';
+      piece[filled++] = '\n';
+    } else {
+      piece[filled++] = shownAs(static_cast<unsigned char>(c));
+    }
+  }
+  writeRaw(fd, {piece, filled});
 }
 
 // Lets the signal being handled take its default action: the process ends,
@@ -163,9 +198,9 @@ void onEndingSignal(int signalNumber) {
 void onStoppingSignal(int signalNumber) {
   const int savedErrno = errno;
   const Switch* s = activeSwitch.load();
-  if (s != nullptr && terminalSwitched && inForeground(s->terminal.in)) {
+  if (s != nullptr && inForeground(s->terminal.in)) {
     tcflush(s->terminal.in, TCIFLUSH);
-    putBack(*s);
+    if (terminalSwitched) putBack(*s);
   }
   takeDefaultAction(signalNumber);
   if (const struct sigaction* action = stoppingAction.load())
@@ -175,7 +210,9 @@ void onStoppingSignal(int signalNumber) {
 
 // After any stop, SIGSTOP included: in the foreground, unless the terminal
 // is still as the switch left it, switches it again, from the settings of
-// before (whatever the shell set meanwhile), and writes the prompt again.
+// before (whatever the shell set meanwhile), and writes the prompt again and
+// what was typed after it and kept, when that is shown (a key's reader,
+// whose typing is hidden, starts anew).
 void onContinue(int) {
   const int savedErrno = errno;
   const Switch* s = activeSwitch.load();
@@ -186,22 +223,46 @@ void onContinue(int) {
     if (!unchanged) {
       switchTerminal(*s);
       writeRaw(s->terminal.out, s->prompt);
+      if (s->kept != nullptr) writeKept(s->terminal.out, s->kept->view());
+      promptsWrittenAgain = promptsWrittenAgain + 1;
     }
   }
   errno = savedErrno;
 }
 
+// The signals that have handlers while the terminal is switched.
+const sigset_t& handledSignals() {
+  static const sigset_t handled = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int n = 1; n < NSIG; ++n) {
+      if (dispositionOf(n) != Disposition::kOther) sigaddset(&set, n);
+    }
+    return set;
+  }();
+  return handled;
+}
+
+// The handled signals blocked for as long as it lives.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() { sigprocmask(SIG_BLOCK, &handledSignals(), &previousMask_); }
+  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previousMask_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t previousMask_;
+};
+
 // The signal handlers while the terminal is switched, and what they replaced.
 class Handlers {
  public:
-  Handlers() {
-    sigemptyset(&blocked_);
-    for (int n = 1; n < NSIG; ++n) {
-      if (dispositionOf(n) != Disposition::kOther) sigaddset(&blocked_, n);
-    }
-  }
+  Handlers() { sigprocmask(SIG_SETMASK, nullptr, &previousMask_); }
 
-  void block() { sigprocmask(SIG_BLOCK, &blocked_, &previousMask_); }
+  // Both may be called again, in any order: the mask comes back to what it
+  // was when the handlers were made.
+  void block() { sigprocmask(SIG_BLOCK, &handledSignals(), nullptr); }
   void unblock() { sigprocmask(SIG_SETMASK, &previousMask_, nullptr); }
 
   // Installs a handler for every ending and stopping signal not ignored
@@ -233,26 +294,51 @@ class Handlers {
   struct sigaction actionFor(void (*handler)(int)) const {
     struct sigaction action {};
     action.sa_handler = handler;
-    action.sa_mask = blocked_;
+    action.sa_mask = handledSignals();
     action.sa_flags = SA_RESTART;
     return action;
   }
 
-  sigset_t blocked_;
   sigset_t previousMask_;
   struct sigaction stopping_;
   struct sigaction previous_[NSIG];
   bool installed_[NSIG];
 };
 
-// Runs `read` (taking the terminal's descriptor for reading) with the
-// terminal switched: the flags `cleared` of its local modes off, reads of a
-// byte at a time. Every change to the terminal and to the handlers is made
-// with the handled signals blocked, so that no signal comes between them.
+// Puts back the terminal and then the handlers on every way out of a read
+// switched by withSwitchedTerminal or of a TypingGuard, an exception
+// included, with the handled signals blocked, and then unblocks them.
+class PutBackOnExit {
+ public:
+  PutBackOnExit(const Switch& s, Handlers& handlers) : s_(s), handlers_(handlers) {}
+  PutBackOnExit(const PutBackOnExit&) = delete;
+  PutBackOnExit& operator=(const PutBackOnExit&) = delete;
+  ~PutBackOnExit() {
+    handlers_.block();
+    terminalStep(TerminalStep::kReadEnded);
+    if (terminalSwitched) putBack(s_);
+    terminalStep(TerminalStep::kTerminalRestored);
+    activeSwitch.store(nullptr);
+    handlers_.restore();
+    terminalStep(TerminalStep::kHandlersRestored);
+    handlers_.unblock();
+  }
+
+ private:
+  const Switch& s_;
+  Handlers& handlers_;
+};
+
+// Runs `read` (taking the Switch) with the terminal switched: the flags
+// `cleared` of its local modes off, reads of a byte at a time; `kept` is the
+// text it reads, when typing is shown. Every change to the terminal and to
+// the handlers is made with the handled signals blocked, so that no signal
+// comes between them.
 template <typename Read>
 std::expected<SecretText, std::string> withSwitchedTerminal(std::string_view prompt,
-                                                            tcflag_t cleared, Read&& read) {
-  Switch s{theTerminal(), {}, {}, prompt};
+                                                            tcflag_t cleared,
+                                                            const SecretText* kept, Read&& read) {
+  Switch s{theTerminal(), {}, {}, prompt, kept};
   // The wait comes before the handlers, so that a stop in it is the
   // kernel's own, which a SIGCONT that comes first cancels.
   Handlers handlers;
@@ -264,15 +350,12 @@ std::expected<SecretText, std::string> withSwitchedTerminal(std::string_view pro
     handlers.unblock();  // sent to the background again before the block
   }
   handlers.install();
+  const PutBackOnExit putBack(s, handlers);
   terminalStep(TerminalStep::kHandlersInstalled);
-  if (!foreground || tcgetattr(s.terminal.in, &s.saved) != 0) {
-    const std::string reason =
-        foreground ? std::strerror(errno)
-                   : "the terminal is another job's: run the command in the foreground";
-    handlers.restore();
-    handlers.unblock();
-    return std::unexpected(reason);
+  if (!foreground) {
+    return std::unexpected("the terminal is another job's: run the command in the foreground");
   }
+  if (tcgetattr(s.terminal.in, &s.saved) != 0) return std::unexpected(std::strerror(errno));
   s.switched = s.saved;
   s.switched.c_lflag &= ~cleared;
   s.switched.c_cc[VMIN] = 1;
@@ -283,18 +366,7 @@ std::expected<SecretText, std::string> withSwitchedTerminal(std::string_view pro
   writeRaw(s.terminal.out, prompt);
   promptShown = true;
   handlers.unblock();
-
-  auto text = read(s);
-
-  handlers.block();
-  terminalStep(TerminalStep::kReadEnded);
-  if (terminalSwitched) putBack(s);
-  terminalStep(TerminalStep::kTerminalRestored);
-  activeSwitch.store(nullptr);
-  handlers.restore();
-  terminalStep(TerminalStep::kHandlersRestored);
-  handlers.unblock();
-  return text;
+  return read(s);
 }
 
 // Reads one line onto `text`, its newline included: false at the end of
@@ -311,57 +383,68 @@ std::expected<bool, std::string> readLineOnto(int fd, SecretText& text) {
   }
 }
 
-// Typing shown by the reader of a text read a byte at a time: printable
-// ASCII as it is, any other byte as one '?', so that it takes one column and
-// never drives the terminal.
+// The text read a byte at a time, and typing shown as shownAs shows it.
+// Ends the line it was typed on when it goes, however reading ends.
 class LineEditor {
  public:
-  LineEditor(const termios& settings, std::size_t limit) : cc_(settings.c_cc), limit_(limit) {}
+  LineEditor(const Switch& s, SecretText& text, std::size_t limit)
+      : cc_(s.switched.c_cc), out_(s.terminal.out), text_(text), limit_(limit) {}
+  LineEditor(const LineEditor&) = delete;
+  LineEditor& operator=(const LineEditor&) = delete;
+  ~LineEditor() {
+    if (lineLength_ > 0) writeRaw(out_, "\r\n");
+  }
 
-  // Takes one typed byte; false once the text has ended (Ctrl-D).
+  // Takes the typed bytes of `piece` and shows them; false once the text
+  // has ended (Ctrl-D), at which the bytes after it are dropped.
+  bool take(std::string_view piece) {
+    bool more = true;
+    for (std::size_t i = 0; i < piece.size() && more; ++i)
+      more = take(static_cast<unsigned char>(piece[i]));
+    writeRaw(out_, std::exchange(echo_, {}));
+    return more;
+  }
+
+  bool overLimit() const { return text_.size() > limit_; }
+
+ private:
   bool take(unsigned char c) {
     if (is(c, VEOF)) return false;
     if (is(c, VERASE)) {
       eraseLast();
     } else if (is(c, VWERASE)) {
-      while (lineLength() > 0 && isBlank(last())) eraseLast();
-      while (lineLength() > 0 && !isBlank(last())) eraseLast();
+      while (lineLength_ > 0 && isBlank(last())) eraseLast();
+      while (lineLength_ > 0 && !isBlank(last())) eraseLast();
     } else if (is(c, VKILL)) {
-      while (lineLength() > 0) eraseLast();
+      while (lineLength_ > 0) eraseLast();
     } else if (c == '\n' || c == '\r') {
       text_.push_back('\n');
-      lineStart_ = text_.size();
+      lineLength_ = 0;
       echo_.append("\r\n");
     } else {
       text_.push_back(static_cast<char>(c));
-      echo_.push_back(c == '\t' ? ' ' : (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?');
+      ++lineLength_;
+      echo_.push_back(shownAs(c));
     }
     return true;
   }
-
-  bool overLimit() const { return text_.size() > limit_; }
-  bool atLineStart() const { return lineLength() == 0; }
-  // What to write to the terminal for the bytes taken since the last call.
-  std::string takeEcho() { return std::exchange(echo_, {}); }
-  SecretText& text() { return text_; }
-
- private:
   bool is(unsigned char c, int index) const {
     return cc_[index] != _POSIX_VDISABLE && c == cc_[index];
   }
   static bool isBlank(char c) { return c == ' ' || c == '\t'; }
-  std::size_t lineLength() const { return text_.size() - lineStart_; }
   char last() const { return text_.view().back(); }
   void eraseLast() {
-    if (lineLength() == 0) return;
+    if (lineLength_ == 0) return;
     text_.removeSuffix(1);
+    --lineLength_;
     echo_.append("\b \b");
   }
 
   const cc_t* cc_;
+  int out_;
+  SecretText& text_;
   std::size_t limit_;
-  SecretText text_;
-  std::size_t lineStart_ = 0;
+  std::size_t lineLength_ = 0;  // the bytes taken since the last line break
   std::string echo_;
 };
 
@@ -371,37 +454,71 @@ const std::string_view kEndOfTypingKeys = "Ctrl-D";
 
 std::expected<SecretText, std::string> readHiddenKey(std::string_view prompt) {
   return withSwitchedTerminal(
-      prompt, ECHO | ECHONL, [](const Switch& s) -> std::expected<SecretText, std::string> {
+      prompt, ECHO | ECHONL, nullptr,
+      [](const Switch& s) -> std::expected<SecretText, std::string> {
+        std::sig_atomic_t promptsSeen = promptsWrittenAgain;
         auto key =
-            readTypedKey([&](SecretText& lines) { return readLineOnto(s.terminal.in, lines); });
+            readTypedKey([&](SecretText& lines) { return readLineOnto(s.terminal.in, lines); },
+                         [&] {
+                           const std::sig_atomic_t now = promptsWrittenAgain;
+                           return std::exchange(promptsSeen, now) != now;
+                         });
         writeRaw(s.terminal.out, "\n");
         return key;
       });
 }
 
+// The text is changed only with the handled signals blocked, so that the
+// handler that shows it again after a stop sees it whole.
 std::expected<SecretText, std::string> readTypedText(std::string_view prompt, std::size_t limit,
                                                      std::string_view tooLarge) {
-  return withSwitchedTerminal(prompt, ICANON | ECHO | ECHONL,
-                              [&](const Switch& s) -> std::expected<SecretText, std::string> {
-                                LineEditor editor(s.switched, limit);
-                                char piece[4096];
-                                bool ended = false;
-                                while (!ended && !editor.overLimit()) {
-                                  const ssize_t got = read(s.terminal.in, piece, sizeof piece);
-                                  if (got < 0 && errno == EINTR) continue;
-                                  if (got < 0)
-                                    return std::unexpected(std::string(std::strerror(errno)));
-                                  ended = got == 0;
-                                  for (ssize_t i = 0; i < got && !ended; ++i)
-                                    ended = !editor.take(static_cast<unsigned char>(piece[i]));
-                                  writeRaw(s.terminal.out, editor.takeEcho());
-                                }
-                                if (!editor.atLineStart()) writeRaw(s.terminal.out, "\r\n");
-                                if (editor.overLimit())
-                                  return std::unexpected(std::string(tooLarge));
-                                return std::move(editor.text());
-                              });
+  SecretText text;
+  return withSwitchedTerminal(
+      prompt, ICANON | ECHO | ECHONL, &text,
+      [&](const Switch& s) -> std::expected<SecretText, std::string> {
+        LineEditor editor(s, text, limit);
+        char piece[4096];
+        bool ended = false;
+        while (!ended && !editor.overLimit()) {
+          const ssize_t got = read(s.terminal.in, piece, sizeof piece);
+          if (got < 0 && errno == EINTR) continue;
+          if (got < 0) return std::unexpected(std::string(std::strerror(errno)));
+          const SignalsBlocked blocked;
+          ended = got == 0 || !editor.take({piece, static_cast<std::size_t>(got)});
+        }
+        if (editor.overLimit()) return std::unexpected(std::string(tooLarge));
+        const SignalsBlocked blocked;
+        return std::move(text);
+      });
 }
+
+// The handlers with a Switch that leaves the terminal as it is: after a
+// stop, the terminal is set back to that.
+struct TypingGuard::State {
+  Switch s{theTerminal(), {}, {}, {}, nullptr};
+  Handlers handlers;
+  std::optional<PutBackOnExit> putBack;
+};
+
+TypingGuard::TypingGuard(bool typed) {
+  if (!typed) return;
+  state_ = std::make_unique<State>();
+  Switch& s = state_->s;
+  Handlers& handlers = state_->handlers;
+  handlers.block();
+  if (!inForeground(s.terminal.in) || tcgetattr(s.terminal.in, &s.saved) != 0) {
+    handlers.unblock();
+    state_.reset();
+    return;
+  }
+  s.switched = s.saved;
+  handlers.install();
+  state_->putBack.emplace(s, handlers);
+  activeSwitch.store(&s);
+  handlers.unblock();
+}
+
+TypingGuard::~TypingGuard() = default;
 
 void writeToTerminal(std::string_view text) {
   const Terminal terminal = theTerminal();

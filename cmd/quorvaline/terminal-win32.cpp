@@ -155,3 +155,9 @@ void writeToTerminal(std::string_view text) {
 void discardUnreadTyping() {
   if (promptShown) FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
 }
+
+// A console has no job control that stops the process at a prompt: a typed
+// message is not guarded there.
+struct TypingGuard::State {};
+TypingGuard::TypingGuard(bool) {}
+TypingGuard::~TypingGuard() = default;

@@ -1,8 +1,7 @@
 // A person at a terminal: a private key typed without being shown, a long
-// sealed text pasted whole, prompts on the terminal itself, and plaintext
-// from a stranger shown without letting it drive the terminal. Reading from
-// the terminal is each system's own (terminal-posix.cpp, terminal-win32.cpp);
-// what a terminal may safely show is the same everywhere (terminal.cpp).
+// sealed text pasted whole, prompts on the terminal itself. Reading from the
+// terminal is each system's own (terminal-posix.cpp, terminal-win32.cpp);
+// what a terminal may safely show of a plaintext is escaping.hpp's.
 //
 // Prompts and typed text use the terminal that standard input is, through
 // the process's controlling terminal when that is the same one, so that a
@@ -19,6 +18,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -48,6 +48,23 @@ std::expected<SecretText, std::string> readTypedText(std::string_view prompt, st
 // typed text did not end with.
 void writeToTerminal(std::string_view text);
 
+// While it lives, when `typed` is true, a text typed at the terminal in the
+// terminal's own mode (a message, after its prompt) is guarded as a hidden
+// key is: a signal that ends or stops the process throws away first what was
+// typed and not read, as Ctrl-C and Ctrl-Z do, so that none of it reaches
+// the shell. The terminal's mode is left as it is.
+class TypingGuard {
+ public:
+  explicit TypingGuard(bool typed);
+  ~TypingGuard();
+  TypingGuard(const TypingGuard&) = delete;
+  TypingGuard& operator=(const TypingGuard&) = delete;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // Throws away whatever was typed at the terminal and not read, once a
 // prompt has been shown; called when a command fails, so that nothing typed
 // or pasted for it reaches the shell.
@@ -58,14 +75,22 @@ void discardUnreadTyping();
 // one line, its newline included, to a SecretText and gives false at the end
 // of input, or the reason reading failed): one line, or the three lines
 // keygen writes when its output is pasted. A carriage return read as a line
-// break leaves an empty line after each, which is dropped.
-template <typename ReadLineOnto>
-std::expected<SecretText, std::string> readTypedKey(ReadLineOnto&& readLineOnto) {
+// break leaves an empty line after each, which is dropped. `promptedAgain`
+// gives whether the prompt was written again while the last line was read
+// (after a stop): the lines before that one are dropped, as the prompt asks
+// for the key anew.
+template <typename ReadLineOnto, typename PromptedAgain = bool (*)()>
+std::expected<SecretText, std::string> readTypedKey(
+    ReadLineOnto&& readLineOnto, PromptedAgain promptedAgain = [] { return false; }) {
   SecretText lines;
   for (;;) {
-    const std::size_t lineStart = lines.size();
+    std::size_t lineStart = lines.size();
     auto more = readLineOnto(lines);
     if (!more) return std::unexpected(more.error());
+    if (promptedAgain()) {
+      lines.removePrefix(lineStart);
+      lineStart = 0;
+    }
     if (!*more) break;
     if (lineStart > 0 && lines.size() == lineStart + 1) {
       lines.removeSuffix(1);
@@ -75,12 +100,3 @@ std::expected<SecretText, std::string> readTypedKey(ReadLineOnto&& readLineOnto)
   }
   return SecretText(privateKeyTextOf(lines.view()));
 }
-
-// Appends `text` to `out` as a terminal may safely show it: tab, newline,
-// printable ASCII and printable UTF-8 as they are; every other byte as \xHH:
-// the C0 controls, a carriage return not followed by a newline, DEL, the C1
-// controls (U+0080 to U+009F), the bidirectional formatting controls that
-// would make a terminal show words in another order than they were written
-// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) and bytes that
-// are not valid UTF-8. Gives whether any byte was escaped.
-bool appendEscapedForTerminal(std::string_view text, SecretText& out);
