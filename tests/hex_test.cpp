@@ -248,6 +248,21 @@ TEST(HexCodecs, DecodeInPlaceAsTheScalarCodec) {
   }
 }
 
+// The C interface's encoding in place ends with one byte turned into its
+// own two digits: every codec reads it first, for every value.
+TEST(HexCodecs, EncodeOneByteOntoItselfForEveryValue) {
+  std::vector<const HexCodec*> codecs = {&scalar};
+  for (const HexCodec* codec : engine::internal::VectorHexCodecs()) codecs.push_back(codec);
+  for (const HexCodec* codec : codecs) {
+    for (int value = 0; value < 256; ++value) {
+      char text[2] = {static_cast<char>(value), 'x'};
+      codec->encode(reinterpret_cast<const std::uint8_t*>(text), 1, text);
+      ASSERT_EQ(std::string(text, 2), engine::HexEncode(Bytes{static_cast<std::uint8_t>(value)}))
+          << codec->name << ", byte " << value;
+    }
+  }
+}
+
 // Every character in every lane of a vector and of the tail after it: the
 // same bytes and the same validity as the scalar codec's; and through the
 // whole codec the same first bad position.
