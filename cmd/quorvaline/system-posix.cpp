@@ -48,12 +48,16 @@ bool inputIsFileOthersCanRead() {
          (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
-void restrictOutputToOwner() {
+std::expected<void, SharedOutput> restrictOutputToOwner() {
   struct stat status;
-  if (fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0 &&
-      (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    fchmod(STDOUT_FILENO, status.st_mode & S_IRWXU);
+  if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  if (status.st_uid != geteuid()) return std::unexpected(SharedOutput::kAnotherUsersFile);
+  if ((status.st_mode & (S_IRWXG | S_IRWXO)) == 0) return {};
+  if (fchmod(STDOUT_FILENO, status.st_mode & S_IRWXU) != 0 &&
+      (status.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+    return std::unexpected(SharedOutput::kModeUnchanged);
   }
+  return {};
 }
 
 std::expected<std::size_t, int> readInput(char* out, std::size_t size) {

@@ -169,7 +169,7 @@ int writeAll(Stream stream, std::string_view text) {
 
 // Windows files carry access lists rather than modes, so neither applies.
 bool inputIsFileOthersCanRead() { return false; }
-void restrictOutputToOwner() {}
+std::expected<void, SharedOutput> restrictOutputToOwner() { return {}; }
 
 void* reserveRegion(std::size_t capacity, std::size_t) {
   // Committed pages are backed by memory only once they are written.
