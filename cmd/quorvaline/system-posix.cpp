@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "system.hpp"
 
@@ -161,24 +162,44 @@ struct MappedInput {
   char* start = nullptr;
   std::size_t size = 0;      // from start, whole pages
   std::size_t released = 0;  // the leading bytes let go, whole pages
+  std::vector<std::uint8_t> replaced;  // a bit for each page put in place of a missing one
   struct sigaction previous {};
 } mappedInput;
 
+// Ends the process as the signal would have.
+[[noreturn]] void dieOf(int signal) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // not reached: the default action ends the process
+}
+
 // A read past the end of a file that was cut short while mapped raises
 // SIGBUS; a page of zeros put in the place of the missing one lets the read
-// go on. Any other SIGBUS ends the process as it would have.
+// go on. Any other SIGBUS ends the process as it would have: one sent by a
+// process, one outside the mapping, and one on a page already replaced, which
+// would fault again for ever.
 void onBusError(int signal, siginfo_t* info, void*) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const auto start = reinterpret_cast<std::uintptr_t>(mappedInput.start);
-  if (address >= start && address - start < mappedInput.size) {
-    const std::uintptr_t page = address & ~(static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
-    if (mmap(reinterpret_cast<void*>(page), static_cast<std::size_t>(sysconf(_SC_PAGESIZE)),
-             PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-      return;
-    }
+  if (info->si_code != BUS_ADRERR || address < start || address - start >= mappedInput.size) {
+    dieOf(signal);
   }
-  sigaction(signal, &mappedInput.previous, nullptr);
-  raise(signal);
+  const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t index = (address - start) / pageSize;
+  const auto bit = static_cast<std::uint8_t>(1u << (index % 8));
+  if ((mappedInput.replaced[index / 8] & bit) != 0) dieOf(signal);
+  if (mmap(mappedInput.start + index * pageSize, pageSize, PROT_READ,
+           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
+    dieOf(signal);
+  }
+  mappedInput.replaced[index / 8] |= bit;
 }
 
 }  // namespace
@@ -194,6 +215,8 @@ std::span<const char> mapInput() {
   if (mapped == MAP_FAILED) return {};
   mappedInput.start = static_cast<char*>(mapped);
   mappedInput.size = size;
+  const auto pages = (size + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page);
+  mappedInput.replaced.assign((pages + 7) / 8, 0);
   struct sigaction onBus {};
   onBus.sa_sigaction = onBusError;
   onBus.sa_flags = SA_SIGINFO;
