@@ -706,6 +706,79 @@ std::string bobKeyFile(const std::string& newline = "\n") {
          "Public Key:  " + kBobPub + newline;
 }
 
+// Each of keygen's lines given as each kind of key, on the command line and
+// on standard input (alone, before a message, before a sealed text): the
+// hint names the line of keygen's block the key looked for is on, never
+// telling a user to give a public key as a private one or a private key
+// where a public one goes.
+TEST(CliStdin, KeygenLinesGivenAsKeysSayWhichLineHoldsTheKey) {
+  const std::string sealed =
+      "Ciphertext: " + sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon"))) + "\n";
+  const std::string lines[] = {"Generated KeyPair:", "Private Key: " + kBobPriv,
+                               "Public Key:  " + kBobPub};
+  const std::string privateHints[] = {
+      "; that is keygen's first line: the private key is on its second line, the 64 digits after "
+      "\"Private Key: \"",
+      "; that is keygen's whole line: give only the 64 digits after \"Private Key: \"",
+      "; that is keygen's third line, its public key: the private key is on its second line, the "
+      "64 digits after \"Private Key: \""};
+  const std::string publicHints[] = {
+      "; that is keygen's first line: the public key is on its third line, the 64 digits after "
+      "\"Public Key:  \"",
+      "; that is keygen's second line, its private key: the public key is on its third line, the "
+      "64 digits after \"Public Key:  \"",
+      "; that is keygen's whole line: give only the 64 digits after \"Public Key:  \""};
+  const std::string cutShort =
+      "Error reading standard input: the key block is cut short: keygen writes three lines, "
+      "\"Generated KeyPair:\", \"Private Key: \" and \"Public Key:  \"\n";
+  struct Shape {
+    std::string name;
+    std::function<Args(const std::string&)> args;  // the line given
+    std::string after;     // on standard input after the line; none: the line is an argument
+    std::string invalid;   // what the error line begins with
+    bool privateWanted;
+    bool blockReadFirst;   // keygen's first line begins a block, then cut short
+  };
+  const std::string badPrivate = "invalid hex character at position 1";
+  const Shape shapes[] = {
+      {"encrypt, sender's key", [](auto& l) { return encryptArgs(l, kBobPub); }, "",
+       "Invalid sender private key: " + badPrivate, true, false},
+      {"decrypt, recipient's key", [&](auto& l) { return decryptArgs(l, kAlicePub, "00"); }, "",
+       "Invalid recipient private key: " + badPrivate, true, false},
+      {"encrypt, recipient's key", [](auto& l) { return encryptArgs(kAlicePriv, l); }, "",
+       "Invalid recipient public key: invalid hex character '", false, false},
+      {"decrypt, sender's key", [](auto& l) { return decryptArgs(kBobPriv, l, "00"); }, "",
+       "Invalid sender public key: invalid hex character '", false, false},
+      {"encrypt, a key alone", [](auto&) { return encryptArgs("-", kBobPub); }, "\n",
+       "Invalid sender private key: " + badPrivate, true, false},
+      {"encrypt, a key before a message", [](auto&) { return encryptArgs("-", kBobPub, "-"); },
+       "\nnoon\n", "Invalid sender private key: " + badPrivate, true, true},
+      {"decrypt, a key alone", [](auto&) { return decryptArgs("-", kAlicePub, "00"); }, "\n",
+       "Invalid recipient private key: " + badPrivate, true, false},
+      {"decrypt, a key before a sealed text",
+       [](auto&) { return decryptArgs("-", kAlicePub, "-"); }, "\n" + sealed,
+       "Invalid recipient private key: " + badPrivate, true, true},
+  };
+  for (const Shape& shape : shapes) {
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+      const bool onInput = !shape.after.empty();
+      const ProcessResult result =
+          run(shape.args(lines[i]), onInput ? lines[i] + shape.after : std::string());
+      const std::string where = shape.name + ", " + lines[i].substr(0, 11);
+      EXPECT_EQ(result.status, 1) << where;
+      EXPECT_EQ(result.out, "") << where;
+      if (i == 0 && shape.blockReadFirst) {
+        EXPECT_EQ(result.err, cutShort) << where;
+        continue;
+      }
+      const std::string hint = (shape.privateWanted ? privateHints : publicHints)[i];
+      EXPECT_TRUE(result.err.starts_with(shape.invalid)) << where << ": " << result.err;
+      EXPECT_TRUE(result.err.ends_with(hint + "\n")) << where << ": " << result.err;
+      EXPECT_EQ(result.err.find(kBobPriv), std::string::npos) << where << ": a key shown";
+    }
+  }
+}
+
 // Standard input holding the private key and then the sealed message, or
 // each alone, as the tool itself writes them.
 TEST(CliStdin, ReadsKeyFilesAndSealedLinesAsTheToolWritesThem) {

@@ -123,11 +123,11 @@ std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
                               std::string_view value, std::string_view text) {
   std::string why = messages::keyTextFailure(code, "private key", text);
   if (namesFile(value)) return why + messages::fileNameHint(option);
-  return why + messages::keyLineHint(text);
+  return why + messages::keyLineHint(text, "private key");
 }
 
 std::string publicKeyFailure(engine::ErrorCode code, std::string_view value) {
   std::string why = messages::keyTextFailure(code, "public key", value);
   if (namesFile(value)) return why + messages::fileNameHint("");
-  return why + messages::keyLineHint(value);
+  return why + messages::keyLineHint(value, "public key");
 }
