@@ -114,7 +114,6 @@ void busErrorAt(const volatile char* address, int code = BUS_ADRERR) {
 // replaced, a fault outside the mapping (a read past the end of another file
 // cut short while mapped), and a bus error sent by a process.
 TEST(MappedInput, ABusErrorThatCannotBeMendedEndsTheProcessAsTheSignalWould) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string text = textOf(3 * 4096);
   const auto mapped = [&text](int fd) {
     const StandardInputFrom input(fd);
