@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -82,6 +83,29 @@ TEST(MappedInput, NothingToMapInAPipeOrAtTheEndOfAFile) {
   close(fd);
 }
 
+// Under an emulator whose bus errors name another page than the one that
+// faulted, the handler cannot mend the fault: it must end the process as the
+// bus error would, and never fault for ever.
+TEST(MappedInput, AFileCutShortUnderAnEmulatorThatMisplacesFaultsEndsTheProcess) {
+#ifndef QUORVALINE_EMULATED_BUS_ADDRESS
+  GTEST_SKIP() << "bus errors here say where they faulted";
+#endif
+  const std::string text = textOf(5 * 4096 + 100);
+  const auto zerosOrBusError = [](int status) {
+    return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+           (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS);
+  };
+  EXPECT_EXIT(
+      {
+        const int fd = fileHolding(text, 0);
+        const StandardInputFrom input(fd);
+        const auto mapped = mapInput();
+        if (ftruncate(fd, 4096 + 10) != 0) std::_Exit(2);
+        std::_Exit(mapped[2 * 4096 + 5] == '\0' ? 0 : 3);
+      },
+      zerosOrBusError, "");
+}
+
 TEST(MappedInput, AFileCutShortWhileMappedReadsAsZerosPastItsNewEnd) {
 #ifdef QUORVALINE_EMULATED_BUS_ADDRESS
   GTEST_SKIP() << "under this emulator a bus error does not say where it faulted";
@@ -114,6 +138,9 @@ void busErrorAt(const volatile char* address, int code = BUS_ADRERR) {
 // replaced, a fault outside the mapping (a read past the end of another file
 // cut short while mapped), and a bus error sent by a process.
 TEST(MappedInput, ABusErrorThatCannotBeMendedEndsTheProcessAsTheSignalWould) {
+#ifdef QUORVALINE_EMULATED
+  GTEST_SKIP() << "qemu-user fails an assertion of its own on a bus error a process queues";
+#endif
   const std::string text = textOf(3 * 4096);
   const auto mapped = [&text](int fd) {
     const StandardInputFrom input(fd);
