@@ -2,18 +2,21 @@
 // process ends, after main has returned (or std::exit was called), it looks
 // through all of the process's writable memory for what must have been wiped
 // by then, and writes each copy it finds, one line each, to the file that
-// QUORVALINE_WIPE_LOG names:
+// QUORVALINE_WIPE_LOG names (but for the process's arguments, which the
+// kernel holds):
 //   - the private key that QUORVALINE_WIPE_CHECK gives, as its 32 bytes and
 //     as its key text; the variable holds the digits of the key's bitwise
 //     complement, so that the environment itself holds no copy;
 //   - a "Private Key: " line with its 64 digits, as keygen writes it.
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "hex.hpp"
 
@@ -25,9 +28,35 @@ char keyText[64];
 
 bool isLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
+// Where the kernel put the process's arguments, [argStart, argEnd): a key
+// given on the command line lies there, a copy the program did not make
+// and that every process of the user could read while it ran.
+std::pair<std::uintptr_t, std::uintptr_t> argumentsArea() {
+  std::FILE* stat = std::fopen("/proc/self/stat", "r");
+  char all[2048] = {};
+  const std::size_t size = stat ? std::fread(all, 1, sizeof all - 1, stat) : 0;
+  if (stat != nullptr) std::fclose(stat);
+  // Fields 48 and 49; the name in field 2 may hold blanks, so count after it.
+  const char* at = std::strrchr(all, ')');
+  if (size == 0 || at == nullptr) std::abort();
+  unsigned long value = 0, start = 0;
+  for (int field = 3; field <= 49 && at != nullptr; ++field) {
+    at = std::strchr(at + 1, ' ');
+    if (at == nullptr) break;
+    value = std::strtoul(at + 1, nullptr, 10);
+    if (field == 48) start = value;
+  }
+  return {start, value};
+}
+
 struct Scan {
   std::FILE* log;
-  void report(const char* what, const void* where) { std::fprintf(log, "%s at %p\n", what, where); }
+  std::pair<std::uintptr_t, std::uintptr_t> arguments = argumentsArea();
+  void report(const char* what, const void* where) {
+    const auto address = reinterpret_cast<std::uintptr_t>(where);
+    if (address >= arguments.first && address < arguments.second) return;
+    std::fprintf(log, "%s at %p\n", what, where);
+  }
 
   // Every copy of `needle` in [begin, end) other than at `own`.
   void find(const char* begin, const char* end, const void* needle, std::size_t size,
@@ -65,8 +94,10 @@ void scanWritableMemory(bool withKey) {
     const char* from = reinterpret_cast<const char*>(begin);
     const char* to = reinterpret_cast<const char*>(end);
     if (withKey) {
-      scan.find(from, to, keyBytes, sizeof keyBytes, keyBytes, "the private key's bytes");
-      scan.find(from, to, keyText, sizeof keyText, keyText, "the private key's text");
+      // The later half of each: a copy freed without a wipe has its first
+      // 16 bytes taken by the allocator's own pointers.
+      scan.find(from, to, keyBytes + 16, 16, keyBytes + 16, "the private key's bytes");
+      scan.find(from, to, keyText + 32, 32, keyText + 32, "the private key's text");
     }
     scan.findKeygenLines(from, to);
   }
