@@ -80,7 +80,8 @@ void fromHex(Bytes text, bool digits) {
   }
   const auto* hex = reinterpret_cast<const char*>(text.data());
   Result apart{0, 99, Bytes(text.size() / 2)};
-  apart.status = qv_from_hex(apart.bytes.data(), apart.bytes.size(), &apart.length, hex, text.size());
+  apart.status =
+      qv_from_hex(apart.bytes.data(), apart.bytes.size(), &apart.length, hex, text.size());
   Bytes inPlace = text;
   Result same{0, 99, {}};
   same.status = qv_from_hex(inPlace.data(), text.size() / 2, &same.length,
@@ -123,8 +124,8 @@ Result open(const Bytes& sealed, std::size_t sealedAt, std::size_t plaintextAt,
             const std::uint8_t* recipient, const std::uint8_t* sender) {
   const std::size_t size = sealed.size() < QV_SEAL_OVERHEAD ? 0 : sealed.size() - QV_SEAL_OVERHEAD;
   Result apart{0, 99, Bytes(size)};
-  apart.status = qv_open(apart.bytes.data(), size, &apart.length, recipient, sender,
-                         sealed.data(), sealed.size());
+  apart.status = qv_open(apart.bytes.data(), size, &apart.length, recipient, sender, sealed.data(),
+                         sealed.size());
   Bytes buffer(std::max(sealedAt + sealed.size(), plaintextAt + size) + 1);
   std::copy(sealed.begin(), sealed.end(), buffer.begin() + sealedAt);
   Result shared{0, 99, {}};

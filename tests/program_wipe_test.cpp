@@ -112,11 +112,14 @@ TEST(ProgramWiping, NoCopyOfAPrivateKeyOutlivesAnyWayIn) {
   };
   const Way ways[] = {
       {"decrypt, on the command line",
-       {"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", "PUB", "-ciphertext", sealed}, ""},
-      {"decrypt, alone", {"decrypt", "-recipient-priv", "-", "-sender-pub", "PUB", "-ciphertext",
-                          sealed}, kBobPriv + "\n"},
-      {"decrypt, a key file", {"decrypt", "-recipient-priv", "-", "-sender-pub", "PUB",
-                               "-ciphertext", sealed}, keyFile},
+       {"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", "PUB", "-ciphertext", sealed},
+       ""},
+      {"decrypt, alone",
+       {"decrypt", "-recipient-priv", "-", "-sender-pub", "PUB", "-ciphertext", sealed},
+       kBobPriv + "\n"},
+      {"decrypt, a key file",
+       {"decrypt", "-recipient-priv", "-", "-sender-pub", "PUB", "-ciphertext", sealed},
+       keyFile},
       {"decrypt, before a sealed text",
        {"decrypt", "-recipient-priv", "-", "-sender-pub", "PUB", "-ciphertext", "-"},
        kBobPriv + "\n" + sealedLine},
@@ -124,9 +127,11 @@ TEST(ProgramWiping, NoCopyOfAPrivateKeyOutlivesAnyWayIn) {
        {"decrypt", "-recipient-priv", "-", "-sender-pub", "PUB", "-ciphertext", "-"},
        keyFile + sealedLine},
       {"encrypt, on the command line",
-       {"encrypt", "-sender-priv", kBobPriv, "-recipient-pub", "PUB", "-msg", "m"}, ""},
+       {"encrypt", "-sender-priv", kBobPriv, "-recipient-pub", "PUB", "-msg", "m"},
+       ""},
       {"encrypt, a key file before a message",
-       {"encrypt", "-sender-priv", "-", "-recipient-pub", "PUB", "-msg", "-"}, keyFile + "secret"},
+       {"encrypt", "-sender-priv", "-", "-recipient-pub", "PUB", "-msg", "-"},
+       keyFile + "secret"},
   };
   for (const Way& way : ways) {
     for (const bool succeeds : {true, false}) {

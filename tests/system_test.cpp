@@ -13,11 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cinttypes>
-#include <cstdlib>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -170,7 +170,7 @@ TEST(MappedInput, ABusErrorThatCannotBeMendedEndsTheProcessAsTheSignalWould) {
   EXPECT_EXIT(
       {
         const auto view = mapped(fileHolding(text, 0));
-        busErrorAt(view.data(), SI_QUEUE);  // not a fault: ends the process
+        busErrorAt(view.data(), SI_QUEUE);      // not a fault: ends the process
         if (view[0] != text[0]) std::_Exit(3);  // a page of the file's taken for a missing one
         kill(getpid(), SIGBUS);
         std::_Exit(0);
