@@ -5,18 +5,18 @@
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -443,12 +443,11 @@ TEST(Cli, PrivateKeyFilesStayPrivate) {
   fs::remove(keyFile);
 }
 
-
 // What keygen leaves on one kind of standard output: the descriptor it is
 // given, and the file (or node) whose mode and bytes are looked at after.
 struct StandardOutput {
   int fd = -1;
-  std::string path;  // empty: nothing to look at but the status and error
+  std::string path;                // empty: nothing to look at but the status and error
   std::vector<int> alsoOpen = {};  // what keeps it alive: a pty's master, a pipe's reader
 };
 
@@ -502,7 +501,7 @@ std::string contentsOf(const std::string& path) {
 }
 
 mode_t modeOf(const std::string& path) {
-  struct stat status{};
+  struct stat status {};
   stat(path.c_str(), &status);
   return status.st_mode & 07777;
 }
@@ -534,7 +533,7 @@ TEST(Cli, KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey) {
     std::function<std::optional<StandardOutput>(const std::string&)> open;  // none: skipped
     bool failFchmod;
     mode_t modeAfter;
-    std::string err;  // empty: the run succeeds and the key is written
+    std::string err;          // empty: the run succeeds and the key is written
     std::string before = "";  // what the file held already, kept in front of the key
   };
   const auto file = [](int flags, mode_t mode, const std::string& before) {
@@ -599,8 +598,7 @@ TEST(Cli, KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey) {
       {"a file whose mode cannot change", file(O_TRUNC, 0644, ""), true, 0644, fixedMode},
       {"a file others may only write, mode fixed", file(O_TRUNC, 0622, ""), true, 0622, ""},
       {"another user's file", asRoot(anotherUsers(0666)), false, 0666, sharedFile},
-      {"another user's file only it may read", asRoot(anotherUsers(0600)), false, 0600,
-       sharedFile},
+      {"another user's file only it may read", asRoot(anotherUsers(0600)), false, 0600, sharedFile},
       {"a terminal", terminal, false, 0644, ""},
       {"the null device", device, false, 0666, ""},
       {"a named pipe", fifo, false, 0644, ""},
@@ -734,10 +732,10 @@ TEST(CliStdin, KeygenLinesGivenAsKeysSayWhichLineHoldsTheKey) {
   struct Shape {
     std::string name;
     std::function<Args(const std::string&)> args;  // the line given
-    std::string after;     // on standard input after the line; none: the line is an argument
-    std::string invalid;   // what the error line begins with
+    std::string after;    // on standard input after the line; none: the line is an argument
+    std::string invalid;  // what the error line begins with
     bool privateWanted;
-    bool blockReadFirst;   // keygen's first line begins a block, then cut short
+    bool blockReadFirst;  // keygen's first line begins a block, then cut short
   };
   const std::string badPrivate = "invalid hex character at position 1";
   const Shape shapes[] = {
@@ -1051,6 +1049,70 @@ ProcessResult runFromFile(const Args& args, const std::string& input) {
   fromFile.input = input;
   fromFile.inputFromFile = true;
   return runProcess(QUORVALINE_BINARY, args, fromFile);
+}
+
+// Every warning against every shape of standard input that holds a key (a
+// key alone, for either command; a key before a message; a key before a
+// sealed text), given through a pipe, a file of its owner's alone and a file
+// others can read, with and without an argument left over: each warning
+// comes where it applies, in the order the run meets them, and nowhere else.
+TEST(CliStdin, EveryWarningAgainstEveryShapeOfStandardInput) {
+  namespace fs = std::filesystem;
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon")));
+  const std::string sealedLine = "Ciphertext: " + sealed + "\n";
+  const std::string aliceFile =
+      "Generated KeyPair:\nPrivate Key: " + kAlicePriv + "\nPublic Key:  " + kAlicePub + "\n";
+  const std::string ignored =
+      "Warning: ignored argument 8: an option's value is one argument, so quote a message of "
+      "several words\n";
+  const std::string readable =
+      "Warning: other users can read the private key file on standard input; make it yours "
+      "alone with: chmod 600 FILE\n";
+  const std::string lineBreak =
+      "Warning: the message begins with a line break: a blank line at the end of the key file "
+      "becomes part of the message\n";
+  struct Shape {
+    std::string name;
+    Args args;
+    std::string input;
+    bool blankLineWarned;  // the input's blank line after the key is warned of
+  };
+  const Shape shapes[] = {
+      {"encrypt, a key alone", encryptArgs("-", kBobPub, "noon"), aliceFile + "\n", false},
+      {"decrypt, a key alone", decryptArgs("-", kAlicePub, sealed), bobKeyFile() + "\n", false},
+      {"a key before a message", encryptArgs("-", kBobPub, "-"), aliceFile + "\nnoon", true},
+      {"a key before a sealed text", decryptArgs("-", kAlicePub, "-"), bobKeyFile() + sealedLine,
+       false},
+  };
+  const std::string file = testing::TempDir() + "quorvaline-warned-input";
+  for (const Shape& shape : shapes) {
+    for (const std::string way : {"a pipe", "a private file", "a file others can read"}) {
+      for (const bool leftOver : {false, true}) {
+        Args args = shape.args;
+        if (leftOver) args.push_back("extra");  // argument 8
+        ProcessResult result;
+        if (way == "a pipe") {
+          result = run(args, shape.input);
+        } else {
+          { std::ofstream(file, std::ios::binary) << shape.input; }
+          fs::permissions(file, way == "a private file"
+                                    ? fs::perms::owner_read | fs::perms::owner_write
+                                    : fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read | fs::perms::others_read);
+          Args shell = {"-c", "f=$1; shift; exec \"$0\" \"$@\" < \"$f\"", QUORVALINE_BINARY, file};
+          shell.insert(shell.end(), args.begin(), args.end());
+          result = runProcess("/bin/sh", shell);
+        }
+        const std::string expected = (leftOver ? ignored : "") +
+                                     (way == "a file others can read" ? readable : "") +
+                                     (shape.blankLineWarned ? lineBreak : "");
+        const std::string where = shape.name + ", " + way + (leftOver ? ", an argument left" : "");
+        EXPECT_EQ(result.status, 0) << where << ": " << result.err;
+        EXPECT_EQ(result.err, expected) << where;
+      }
+    }
+  }
+  fs::remove(file);
 }
 
 // A regular file on standard input is mapped rather than read: whatever it
