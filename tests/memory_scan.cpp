@@ -2,8 +2,7 @@
 // process ends, after main has returned (or std::exit was called), it looks
 // through all of the process's writable memory for what must have been wiped
 // by then, and writes each copy it finds, one line each, to the file that
-// QUORVALINE_WIPE_LOG names (but for the process's arguments, which the
-// kernel holds):
+// QUORVALINE_WIPE_LOG names (but for the process's own arguments):
 //   - the private key that QUORVALINE_WIPE_CHECK gives, as its 32 bytes and
 //     as its key text; the variable holds the digits of the key's bitwise
 //     complement, so that the environment itself holds no copy;
@@ -28,30 +27,23 @@ char keyText[64];
 
 bool isLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-// Where the kernel put the process's arguments, [argStart, argEnd): a key
-// given on the command line lies there, a copy the program did not make
-// and that every process of the user could read while it ran.
-std::pair<std::uintptr_t, std::uintptr_t> argumentsArea() {
-  std::FILE* stat = std::fopen("/proc/self/stat", "r");
-  char all[2048] = {};
-  const std::size_t size = stat ? std::fread(all, 1, sizeof all - 1, stat) : 0;
-  if (stat != nullptr) std::fclose(stat);
-  // Fields 48 and 49; the name in field 2 may hold blanks, so count after it.
-  const char* at = std::strrchr(all, ')');
-  if (size == 0 || at == nullptr) std::abort();
-  unsigned long value = 0, start = 0;
-  for (int field = 3; field <= 49 && at != nullptr; ++field) {
-    at = std::strchr(at + 1, ' ');
-    if (at == nullptr) break;
-    value = std::strtoul(at + 1, nullptr, 10);
-    if (field == 48) start = value;
+// Where the process's arguments lie, from the first one's start to the last
+// one's end: a key given on the command line lies there, a copy the
+// program did not make and that every process of the user could read while
+// it ran. glibc gives the functions of .init_array main's arguments.
+std::pair<std::uintptr_t, std::uintptr_t> arguments;
+
+void keepArguments(int argc, char** argv, char**) {
+  if (argc > 0) {
+    arguments = {reinterpret_cast<std::uintptr_t>(argv[0]),
+                 reinterpret_cast<std::uintptr_t>(argv[argc - 1] + std::strlen(argv[argc - 1]))};
   }
-  return {start, value};
 }
+[[gnu::section(".init_array"), gnu::used]] void (*keepArgumentsAtStart)(int, char**,
+                                                                        char**) = keepArguments;
 
 struct Scan {
   std::FILE* log;
-  std::pair<std::uintptr_t, std::uintptr_t> arguments = argumentsArea();
   void report(const char* what, const void* where) {
     const auto address = reinterpret_cast<std::uintptr_t>(where);
     if (address >= arguments.first && address < arguments.second) return;
