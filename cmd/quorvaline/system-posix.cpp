@@ -166,18 +166,12 @@ struct MappedInput {
   struct sigaction previous {};
 } mappedInput;
 
-// Ends the process as the signal would have.
-[[noreturn]] void dieOf(int signal) {
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  sigaction(signal, &byDefault, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+// Lets the signal end the process as it would have: raised again with the
+// default action while its handler runs, it is delivered as the handler
+// returns and the signal is no longer blocked.
+void endByDefault(int signal) {
+  std::signal(signal, SIG_DFL);
   raise(signal);
-  _exit(128 + signal);  // not reached: the default action ends the process
 }
 
 // A read past the end of a file that was cut short while mapped raises
@@ -189,15 +183,15 @@ void onBusError(int signal, siginfo_t* info, void*) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const auto start = reinterpret_cast<std::uintptr_t>(mappedInput.start);
   if (info->si_code != BUS_ADRERR || address < start || address - start >= mappedInput.size) {
-    dieOf(signal);
+    return endByDefault(signal);
   }
   const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t index = (address - start) / pageSize;
   const auto bit = static_cast<std::uint8_t>(1u << (index % 8));
-  if ((mappedInput.replaced[index / 8] & bit) != 0) dieOf(signal);
+  if ((mappedInput.replaced[index / 8] & bit) != 0) return endByDefault(signal);
   if (mmap(mappedInput.start + index * pageSize, pageSize, PROT_READ,
            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
-    dieOf(signal);
+    return endByDefault(signal);
   }
   mappedInput.replaced[index / 8] |= bit;
 }
