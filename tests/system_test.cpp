@@ -110,7 +110,8 @@ TEST(MappedInput, AFileCutShortWhileMappedReadsAsZerosPastItsNewEnd) {
 #ifdef QUORVALINE_EMULATED_BUS_ADDRESS
   GTEST_SKIP() << "under this emulator a bus error does not say where it faulted";
 #endif
-  const std::string text = textOf(5 * 4096 + 100);
+  // Its last page holds one byte, read too.
+  const std::string text = textOf(5 * 4096 + 1);
   const int fd = fileHolding(text, 0);
   const StandardInputFrom input(fd);
   const auto mapped = mapInput();

@@ -162,7 +162,7 @@ struct MappedInput {
   char* start = nullptr;
   std::size_t size = 0;      // from start, whole pages
   std::size_t released = 0;  // the leading bytes let go, whole pages
-  std::vector<std::uint8_t> replaced;  // a bit for each page put in place of a missing one
+  std::vector<bool> replaced;  // for each page, whether one was put in place of a missing one
   struct sigaction previous {};
 } mappedInput;
 
@@ -187,13 +187,14 @@ void onBusError(int signal, siginfo_t* info, void*) {
   }
   const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t index = (address - start) / pageSize;
-  const auto bit = static_cast<std::uint8_t>(1u << (index % 8));
-  if ((mappedInput.replaced[index / 8] & bit) != 0) return endByDefault(signal);
+  if (index >= mappedInput.replaced.size() || mappedInput.replaced[index]) {
+    return endByDefault(signal);
+  }
   if (mmap(mappedInput.start + index * pageSize, pageSize, PROT_READ,
            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
     return endByDefault(signal);
   }
-  mappedInput.replaced[index / 8] |= bit;
+  mappedInput.replaced[index] = true;
 }
 
 }  // namespace
@@ -209,8 +210,8 @@ std::span<const char> mapInput() {
   if (mapped == MAP_FAILED) return {};
   mappedInput.start = static_cast<char*>(mapped);
   mappedInput.size = size;
-  const auto pages = (size + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page);
-  mappedInput.replaced.assign((pages + 7) / 8, 0);
+  mappedInput.replaced.assign(
+      (size + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page), false);
   struct sigaction onBus {};
   onBus.sa_sigaction = onBusError;
   onBus.sa_flags = SA_SIGINFO;
