@@ -373,7 +373,8 @@ TEST(Cli, IgnoredArgumentsAreCountedNotShown) {
 TEST(Cli, HintsWhereAUserGoesWrong) {
   const std::string sealed = sealedFrom(
       run({"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "-msg", "m"}));
-  const std::string keyFile = testing::TempDir() + "quorvaline-hint-key";
+  const std::string keyFile =
+      testing::TempDir() + "quorvaline-hint-key-" + std::to_string(getpid());
   { std::ofstream(keyFile) << "Generated KeyPair:\n"; }
   const ExactCase cases[] = {
       {{"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", kAlicePub, "-ciphertext",
@@ -418,7 +419,8 @@ TEST(Cli, HintsWhereAUserGoesWrong) {
 // A private key file that keygen writes is its owner's alone; one read back
 // that others can read is warned of.
 TEST(Cli, PrivateKeyFilesStayPrivate) {
-  const std::string keyFile = testing::TempDir() + "quorvaline-private-key";
+  const std::string keyFile =
+      testing::TempDir() + "quorvaline-private-key-" + std::to_string(getpid());
   std::filesystem::remove(keyFile);
   { std::ofstream created(keyFile); }
   namespace fs = std::filesystem;
@@ -515,7 +517,8 @@ TEST(Cli, KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey) {
   namespace fs = std::filesystem;
   const bool root = geteuid() == 0;
   // Not sticky, so that root may open a file another user made in it.
-  const std::string dir = testing::TempDir() + "quorvaline-keygen-output";
+  const std::string dir =
+      testing::TempDir() + "quorvaline-keygen-output-" + std::to_string(getpid());
   fs::remove_all(dir);
   fs::create_directory(dir);
   fs::permissions(dir, fs::perms::all);
@@ -1084,7 +1087,8 @@ TEST(CliStdin, EveryWarningAgainstEveryShapeOfStandardInput) {
       {"a key before a sealed text", decryptArgs("-", kAlicePub, "-"), bobKeyFile() + sealedLine,
        false},
   };
-  const std::string file = testing::TempDir() + "quorvaline-warned-input";
+  const std::string file =
+      testing::TempDir() + "quorvaline-warned-input-" + std::to_string(getpid());
   for (const Shape& shape : shapes) {
     for (const std::string way : {"a pipe", "a private file", "a file others can read"}) {
       for (const bool leftOver : {false, true}) {
