@@ -1,7 +1,8 @@
 // quorvaline.wasm and its loader: the module asks for no more than the
 // loader gives and offers no more than the C interface, its stack lies below
 // its data, a module that needs more fails at load naming what, and the
-// randomness it draws comes whole from crypto.getRandomValues.
+// randomness it draws comes whole from crypto.getRandomValues; and its
+// qv_to_hex in place gives what it gives into another buffer.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -83,3 +84,26 @@ test('random_get fills every byte asked for from crypto.getRandomValues, however
   const untouched = new Uint8Array(memory.buffer);
   assert.equal(untouched[6] | untouched[7 + asked], 0);
 });
+
+test(
+    'qv_to_hex in place gives the text another buffer gets, for every first byte and length',
+    async () => {
+      const wasm = await instantiate(moduleBytes);
+      const longest = 70;
+      const at = wasm.malloc(2 * longest + 1), apart = wasm.malloc(2 * longest + 1);
+      const text = (address, length) =>
+          Buffer.from(new Uint8Array(wasm.memory.buffer, address, 2 * length)).toString('latin1');
+      for (let length = 1; length <= longest; length++) {
+        for (let first = 0; first < 256; first++) {
+          const bytes = new Uint8Array(wasm.memory.buffer, at, length);
+          for (let i = 1; i < length; i++) bytes[i] = (i * 151 + first) & 0xff;
+          bytes[0] = first;
+          assert.equal(wasm.qv_to_hex(apart, 2 * length + 1, at, length), 0);
+          assert.equal(wasm.qv_to_hex(at, 2 * length + 1, at, length), 0);
+          assert.equal(
+              text(at, length), text(apart, length), `${length} bytes, the first ${first}`);
+        }
+      }
+      wasm.free(at);
+      wasm.free(apart);
+    });
