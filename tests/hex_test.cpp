@@ -259,6 +259,16 @@ TEST(HexCodecs, DecodeInPlaceAsIntoAnotherBuffer) {
   }
 }
 
+// The tests that run a codec through the whole codec run the one chosen.
+TEST(HexCodecs, TheCodecChosenIsTheOneInUse) {
+  std::vector<const HexCodec*> codecs = {&scalar};
+  for (const HexCodec* codec : engine::internal::VectorHexCodecs()) codecs.push_back(codec);
+  for (const HexCodec* codec : codecs) {
+    const CodecInUse inUse(*codec);
+    EXPECT_EQ(&engine::internal::ActiveHexCodec(), codec) << codec->name;
+  }
+}
+
 // The C interface's encoding in place ends with one byte turned into its
 // own two digits: every codec reads it first, for every value.
 TEST(HexCodecs, EncodeOneByteOntoItselfForEveryValue) {
