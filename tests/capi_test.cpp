@@ -373,6 +373,31 @@ TEST(CInterface, HexInPlaceWorksAndEveryOtherOverlapIsRefused) {
   }
 }
 
+// In place, the halving loop ends on the first byte, whose digits overwrite
+// it: every value of that byte, at every length up to vectors of every width
+// in the later halves and tails of every length, gives the text that
+// encoding into another buffer gives.
+TEST(CInterface, ToHexInPlaceGivesTheTextOfAnotherBufferForEveryFirstByteAndLength) {
+  constexpr std::size_t kLongest = 140;
+  std::uint32_t seed = 1;
+  for (std::size_t length = 1; length <= kLongest; ++length) {
+    for (int first = 0; first < 256; ++first) {
+      std::vector<char> buffer(2 * length + 1);
+      auto* const bytes = reinterpret_cast<std::uint8_t*>(buffer.data());
+      bytes[0] = static_cast<std::uint8_t>(first);
+      for (std::size_t i = 1; i < length; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = static_cast<std::uint8_t>(seed >> 16);
+      }
+      std::vector<char> expected(2 * length + 1);
+      ASSERT_EQ(qv_to_hex(expected.data(), expected.size(), bytes, length), QV_OK);
+      ASSERT_EQ(qv_to_hex(buffer.data(), buffer.size(), bytes, length), QV_OK);
+      ASSERT_EQ(std::string(buffer.data()), std::string(expected.data()))
+          << length << " bytes, the first " << first;
+    }
+  }
+}
+
 // The tool's own texts read as the program reads them.
 TEST(CInterface, KeyFilesAndSealedLinesReadAsTheProgramReadsThem) {
   const std::string priv = "77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a";

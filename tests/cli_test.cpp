@@ -1,9 +1,22 @@
 // The program run as a process: every line, byte and exit status a user sees.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -361,7 +374,8 @@ TEST(Cli, IgnoredArgumentsAreCountedNotShown) {
 TEST(Cli, HintsWhereAUserGoesWrong) {
   const std::string sealed = sealedFrom(
       run({"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "-msg", "m"}));
-  const std::string keyFile = testing::TempDir() + "quorvaline-hint-key";
+  const std::string keyFile =
+      testing::TempDir() + "quorvaline-hint-key-" + std::to_string(getpid());
   { std::ofstream(keyFile) << "Generated KeyPair:\n"; }
   // A name that is not ASCII is found as the file it names, on Windows too.
   const std::string clefFile = testing::TempDir() + "quorvaline-hint-clé-ключ.key";
@@ -420,7 +434,8 @@ TEST(Cli, HintsWhereAUserGoesWrong) {
 // A private key file that keygen writes is its owner's alone; one read back
 // that others can read is warned of.
 TEST(Cli, PrivateKeyFilesStayPrivate) {
-  const std::string keyFile = testing::TempDir() + "quorvaline-private-key";
+  const std::string keyFile =
+      testing::TempDir() + "quorvaline-private-key-" + std::to_string(getpid());
   std::filesystem::remove(keyFile);
   { std::ofstream created(keyFile); }
   namespace fs = std::filesystem;
@@ -445,6 +460,202 @@ TEST(Cli, PrivateKeyFilesStayPrivate) {
   fs::remove(keyFile);
 }
 
+// What keygen leaves on one kind of standard output: the descriptor it is
+// given, and the file (or node) whose mode and bytes are looked at after.
+struct StandardOutput {
+  int fd = -1;
+  std::string path;                // empty: nothing to look at but the status and error
+  std::vector<int> alsoOpen = {};  // what keeps it alive: a pty's master, a pipe's reader
+};
+
+struct KeygenRun {
+  int status = -1;
+  std::string err;
+};
+
+// A filter that makes fchmod fail with EPERM, as on a file system that has
+// no modes to change; false where none can be set.
+bool failEveryFchmod() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmod, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Runs keygen with `out` as its standard output, standard error in a pipe;
+// with `failFchmod`, every fchmod of the child fails. Status 77: no filter.
+KeygenRun keygenInto(int out, bool failFchmod) {
+  int err[2];
+  if (pipe(err) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out, 1);
+    dup2(err[1], 2);
+    close_range(3, ~0u, 0);
+    if (failFchmod && !failEveryFchmod()) _exit(77);
+    execl(QUORVALINE_BINARY, QUORVALINE_BINARY, "keygen", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  KeygenRun run;
+  char buffer[4096];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) run.err.append(buffer, n);
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+std::string contentsOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat status {};
+  stat(path.c_str(), &status);
+  return status.st_mode & 07777;
+}
+
+// Every kind of standard output against what keygen does to its mode: a
+// regular file it can make its own alone is made so and gets the key; one
+// it cannot (another user's, or a mode that cannot change) gets nothing and
+// the run fails with one line; a terminal, a device node and a pipe keep
+// their modes and get the key.
+TEST(Cli, KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey) {
+  namespace fs = std::filesystem;
+  const bool root = geteuid() == 0;
+  // Not sticky, so that root may open a file another user made in it.
+  const std::string dir =
+      testing::TempDir() + "quorvaline-keygen-output-" + std::to_string(getpid());
+  fs::remove_all(dir);
+  fs::create_directory(dir);
+  fs::permissions(dir, fs::perms::all);
+  const std::string sharedFile =
+      "Error writing the private key: standard output is a file another user owns, who can read "
+      "it: write the key to a new file of your own, as (umask 077; quorvaline keygen > FILE) "
+      "makes one\n";
+  const std::string fixedMode =
+      "Error writing the private key: standard output is a file others can read whose mode "
+      "cannot be changed: write the key to a new file of your own, as (umask 077; quorvaline "
+      "keygen > FILE) makes one\n";
+
+  struct Case {
+    std::string name;
+    std::function<std::optional<StandardOutput>(const std::string&)> open;  // none: skipped
+    bool failFchmod;
+    mode_t modeAfter;
+    std::string err;          // empty: the run succeeds and the key is written
+    std::string before = "";  // what the file held already, kept in front of the key
+  };
+  const auto file = [](int flags, mode_t mode, const std::string& before) {
+    return [=](const std::string& path) -> std::optional<StandardOutput> {
+      if (!before.empty() || !(flags & O_TRUNC)) {
+        std::ofstream(path, std::ios::binary) << before;
+        chmod(path.c_str(), mode);
+      }
+      const mode_t mask = umask(0);
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | flags, mode);
+      umask(mask);
+      return StandardOutput{fd, path};
+    };
+  };
+  const auto anotherUsers = [](mode_t mode) {
+    return [=](const std::string& path) -> std::optional<StandardOutput> {
+      const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+      if (made < 0 || fchown(made, 65534, 65534) != 0 || fchmod(made, mode) != 0) return {};
+      close(made);
+      return StandardOutput{open(path.c_str(), O_WRONLY | O_TRUNC), path};
+    };
+  };
+  const auto device = [root](const std::string& path) -> std::optional<StandardOutput> {
+    // A node of its own for the null device, so that a mode changed by
+    // mistake is this test's; without root only the system's, which no
+    // user's process can change anyway.
+    if (!root) return StandardOutput{open("/dev/null", O_WRONLY), "/dev/null"};
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return {};
+    chmod(path.c_str(), 0666);
+    return StandardOutput{open(path.c_str(), O_WRONLY), path};
+  };
+  const auto fifo = [](const std::string& path) -> std::optional<StandardOutput> {
+    if (mkfifo(path.c_str(), 0644) != 0) return {};
+    chmod(path.c_str(), 0644);
+    return StandardOutput{open(path.c_str(), O_RDWR), path};  // its own reader: no wait
+  };
+  const auto terminal = [](const std::string&) -> std::optional<StandardOutput> {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return {};
+    const std::string name = ptsname(master);
+    chmod(name.c_str(), 0644);  // readable by others, so that a change would show
+    return StandardOutput{open(name.c_str(), O_WRONLY | O_NOCTTY), name, {master}};
+  };
+  const auto pipeOut = [](const std::string&) -> std::optional<StandardOutput> {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    return StandardOutput{fds[1], "", {fds[0]}};  // keygen's 171 bytes fit its buffer
+  };
+  const auto asRoot = [root](auto open) {
+    return [=](const std::string& path) -> std::optional<StandardOutput> {
+      if (!root) return {};
+      return open(path);
+    };
+  };
+
+  const Case cases[] = {
+      {"a new file", file(O_TRUNC, 0644, ""), false, 0600, ""},
+      {"a new file made under umask 077", file(O_TRUNC, 0600, ""), false, 0600, ""},
+      {"an existing file, emptied", file(O_TRUNC, 0664, "old"), false, 0600, ""},
+      {"an existing file, appended to", file(O_APPEND, 0644, "old\n"), false, 0600, "", "old\n"},
+      {"a file others may only write", file(O_TRUNC, 0622, ""), false, 0600, ""},
+      {"a file whose mode cannot change", file(O_TRUNC, 0644, ""), true, 0644, fixedMode},
+      {"a file others may only write, mode fixed", file(O_TRUNC, 0622, ""), true, 0622, ""},
+      {"another user's file", asRoot(anotherUsers(0666)), false, 0666, sharedFile},
+      {"another user's file only it may read", asRoot(anotherUsers(0600)), false, 0600, sharedFile},
+      {"a terminal", terminal, false, 0644, ""},
+      {"the null device", device, false, 0666, ""},
+      {"a named pipe", fifo, false, 0644, ""},
+      {"a pipe", pipeOut, false, 0, ""},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::string path = dir + "/out-" + std::to_string(++number);
+    const auto out = c.open(path);
+    if (!out) {
+      std::cout << "skipped, " << c.name << ": "
+                << (root ? "the system would not make it" : "needs root to make") << "\n";
+      continue;
+    }
+    ASSERT_GE(out->fd, 0) << c.name;
+    const KeygenRun run = keygenInto(out->fd, c.failFchmod);
+    close(out->fd);
+    const mode_t modeAfter = out->path.empty() ? 0 : modeOf(out->path);
+    for (const int fd : out->alsoOpen) close(fd);
+    if (run.status == 77) {
+      std::cout << "skipped, " << c.name << ": no system call filter to fail fchmod with\n";
+      continue;
+    }
+    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(run.status, c.err.empty() ? 0 : 1) << c.name;
+    if (out->path.empty()) continue;
+    EXPECT_EQ(modeAfter, c.modeAfter) << c.name << ": mode " << std::oct << modeAfter;
+    if (!fs::is_regular_file(out->path)) continue;
+    const std::string written = contentsOf(out->path);
+    if (c.err.empty()) {
+      EXPECT_EQ(written.substr(0, c.before.size()), c.before) << c.name;
+      EXPECT_TRUE(written.substr(c.before.size()).starts_with("Generated KeyPair:\nPrivate Key: "))
+          << c.name;
+    } else {
+      EXPECT_EQ(written, "") << c.name << ": the key was written";
+    }
+  }
+  fs::remove_all(dir);
+}
 }  // namespace
 
 namespace {
@@ -510,6 +721,79 @@ TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
 std::string bobKeyFile(const std::string& newline = "\n") {
   return "Generated KeyPair:" + newline + "Private Key: " + kBobPriv + newline +
          "Public Key:  " + kBobPub + newline;
+}
+
+// Each of keygen's lines given as each kind of key, on the command line and
+// on standard input (alone, before a message, before a sealed text): the
+// hint names the line of keygen's block the key looked for is on, never
+// telling a user to give a public key as a private one or a private key
+// where a public one goes.
+TEST(CliStdin, KeygenLinesGivenAsKeysSayWhichLineHoldsTheKey) {
+  const std::string sealed =
+      "Ciphertext: " + sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon"))) + "\n";
+  const std::string lines[] = {"Generated KeyPair:", "Private Key: " + kBobPriv,
+                               "Public Key:  " + kBobPub};
+  const std::string privateHints[] = {
+      "; that is keygen's first line: the private key is on its second line, the 64 digits after "
+      "\"Private Key: \"",
+      "; that is keygen's whole line: give only the 64 digits after \"Private Key: \"",
+      "; that is keygen's third line, its public key: the private key is on its second line, the "
+      "64 digits after \"Private Key: \""};
+  const std::string publicHints[] = {
+      "; that is keygen's first line: the public key is on its third line, the 64 digits after "
+      "\"Public Key:  \"",
+      "; that is keygen's second line, its private key: the public key is on its third line, the "
+      "64 digits after \"Public Key:  \"",
+      "; that is keygen's whole line: give only the 64 digits after \"Public Key:  \""};
+  const std::string cutShort =
+      "Error reading standard input: the key block is cut short: keygen writes three lines, "
+      "\"Generated KeyPair:\", \"Private Key: \" and \"Public Key:  \"\n";
+  struct Shape {
+    std::string name;
+    std::function<Args(const std::string&)> args;  // the line given
+    std::string after;    // on standard input after the line; none: the line is an argument
+    std::string invalid;  // what the error line begins with
+    bool privateWanted;
+    bool blockReadFirst;  // keygen's first line begins a block, then cut short
+  };
+  const std::string badPrivate = "invalid hex character at position 1";
+  const Shape shapes[] = {
+      {"encrypt, sender's key", [](auto& l) { return encryptArgs(l, kBobPub); }, "",
+       "Invalid sender private key: " + badPrivate, true, false},
+      {"decrypt, recipient's key", [&](auto& l) { return decryptArgs(l, kAlicePub, "00"); }, "",
+       "Invalid recipient private key: " + badPrivate, true, false},
+      {"encrypt, recipient's key", [](auto& l) { return encryptArgs(kAlicePriv, l); }, "",
+       "Invalid recipient public key: invalid hex character '", false, false},
+      {"decrypt, sender's key", [](auto& l) { return decryptArgs(kBobPriv, l, "00"); }, "",
+       "Invalid sender public key: invalid hex character '", false, false},
+      {"encrypt, a key alone", [](auto&) { return encryptArgs("-", kBobPub); }, "\n",
+       "Invalid sender private key: " + badPrivate, true, false},
+      {"encrypt, a key before a message", [](auto&) { return encryptArgs("-", kBobPub, "-"); },
+       "\nnoon\n", "Invalid sender private key: " + badPrivate, true, true},
+      {"decrypt, a key alone", [](auto&) { return decryptArgs("-", kAlicePub, "00"); }, "\n",
+       "Invalid recipient private key: " + badPrivate, true, false},
+      {"decrypt, a key before a sealed text",
+       [](auto&) { return decryptArgs("-", kAlicePub, "-"); }, "\n" + sealed,
+       "Invalid recipient private key: " + badPrivate, true, true},
+  };
+  for (const Shape& shape : shapes) {
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+      const bool onInput = !shape.after.empty();
+      const ProcessResult result =
+          run(shape.args(lines[i]), onInput ? lines[i] + shape.after : std::string());
+      const std::string where = shape.name + ", " + lines[i].substr(0, 11);
+      EXPECT_EQ(result.status, 1) << where;
+      EXPECT_EQ(result.out, "") << where;
+      if (i == 0 && shape.blockReadFirst) {
+        EXPECT_EQ(result.err, cutShort) << where;
+        continue;
+      }
+      const std::string hint = (shape.privateWanted ? privateHints : publicHints)[i];
+      EXPECT_TRUE(result.err.starts_with(shape.invalid)) << where << ": " << result.err;
+      EXPECT_TRUE(result.err.ends_with(hint + "\n")) << where << ": " << result.err;
+      EXPECT_EQ(result.err.find(kBobPriv), std::string::npos) << where << ": a key shown";
+    }
+  }
 }
 
 // Standard input holding the private key and then the sealed message, or
@@ -784,6 +1068,71 @@ ProcessResult runFromFile(const Args& args, const std::string& input) {
   fromFile.input = input;
   fromFile.inputFromFile = true;
   return runProcess(QUORVALINE_BINARY, args, fromFile);
+}
+
+// Every warning against every shape of standard input that holds a key (a
+// key alone, for either command; a key before a message; a key before a
+// sealed text), given through a pipe, a file of its owner's alone and a file
+// others can read, with and without an argument left over: each warning
+// comes where it applies, in the order the run meets them, and nowhere else.
+TEST(CliStdin, EveryWarningAgainstEveryShapeOfStandardInput) {
+  namespace fs = std::filesystem;
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon")));
+  const std::string sealedLine = "Ciphertext: " + sealed + "\n";
+  const std::string aliceFile =
+      "Generated KeyPair:\nPrivate Key: " + kAlicePriv + "\nPublic Key:  " + kAlicePub + "\n";
+  const std::string ignored =
+      "Warning: ignored argument 8: an option's value is one argument, so quote a message of "
+      "several words\n";
+  const std::string readable =
+      "Warning: other users can read the private key file on standard input; make it yours "
+      "alone with: chmod 600 FILE\n";
+  const std::string lineBreak =
+      "Warning: the message begins with a line break: a blank line at the end of the key file "
+      "becomes part of the message\n";
+  struct Shape {
+    std::string name;
+    Args args;
+    std::string input;
+    bool blankLineWarned;  // the input's blank line after the key is warned of
+  };
+  const Shape shapes[] = {
+      {"encrypt, a key alone", encryptArgs("-", kBobPub, "noon"), aliceFile + "\n", false},
+      {"decrypt, a key alone", decryptArgs("-", kAlicePub, sealed), bobKeyFile() + "\n", false},
+      {"a key before a message", encryptArgs("-", kBobPub, "-"), aliceFile + "\nnoon", true},
+      {"a key before a sealed text", decryptArgs("-", kAlicePub, "-"), bobKeyFile() + sealedLine,
+       false},
+  };
+  const std::string file =
+      testing::TempDir() + "quorvaline-warned-input-" + std::to_string(getpid());
+  for (const Shape& shape : shapes) {
+    for (const std::string way : {"a pipe", "a private file", "a file others can read"}) {
+      for (const bool leftOver : {false, true}) {
+        Args args = shape.args;
+        if (leftOver) args.push_back("extra");  // argument 8
+        ProcessResult result;
+        if (way == "a pipe") {
+          result = run(args, shape.input);
+        } else {
+          { std::ofstream(file, std::ios::binary) << shape.input; }
+          fs::permissions(file, way == "a private file"
+                                    ? fs::perms::owner_read | fs::perms::owner_write
+                                    : fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read | fs::perms::others_read);
+          Args shell = {"-c", "f=$1; shift; exec \"$0\" \"$@\" < \"$f\"", QUORVALINE_BINARY, file};
+          shell.insert(shell.end(), args.begin(), args.end());
+          result = runProcess("/bin/sh", shell);
+        }
+        const std::string expected = (leftOver ? ignored : "") +
+                                     (way == "a file others can read" ? readable : "") +
+                                     (shape.blankLineWarned ? lineBreak : "");
+        const std::string where = shape.name + ", " + way + (leftOver ? ", an argument left" : "");
+        EXPECT_EQ(result.status, 0) << where << ": " << result.err;
+        EXPECT_EQ(result.err, expected) << where;
+      }
+    }
+  }
+  fs::remove(file);
 }
 
 // A regular file on standard input is mapped rather than read: whatever it

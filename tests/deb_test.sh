@@ -20,15 +20,14 @@ program="$work/quorvaline_${version}_$arch.deb"
 library="$work/libquorvaline1_${version}_$arch.deb"
 development="$work/libquorvaline-dev_${version}_$arch.deb"
 
-# package: the files it must hold
+# package: the files it must hold, and nothing else but its folders
 expectFiles() {
-  local deb="$1" contents file
+  local deb="$1" listed expected doc
   shift
-  contents="$(dpkg-deb -c "$deb")"
-  for file in "$@" "./usr/share/doc/$(dpkg-deb -f "$deb" Package)/copyright" \
-    "./usr/share/doc/$(dpkg-deb -f "$deb" Package)/changelog.gz"; do
-    grep -Eq " $file( -> .*)?$" <<<"$contents" || fail "$(basename "$deb") lacks $file"
-  done
+  doc="./usr/share/doc/$(dpkg-deb -f "$deb" Package)"
+  listed="$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | LC_ALL=C sort | tr '\n' ' ')"
+  expected="$(printf '%s\n' "$@" "$doc/copyright" "$doc/changelog.gz" | LC_ALL=C sort | tr '\n' ' ')"
+  [ "$listed" = "$expected" ] || fail "$(basename "$deb") holds $listed, not $expected"
 }
 [ -f "$program" ] && [ -f "$library" ] && [ -f "$development" ] ||
   fail "not the three packages: $(ls "$work")"
@@ -41,7 +40,10 @@ expectFiles "$development" ./usr/include/quorvaline/quorvaline.h ./usr/include/q
   ./usr/include/quorvaline/error.hpp "./usr/lib/$multiarch/libquorvaline.so" \
   "./usr/lib/$multiarch/libquorvaline.a" "./usr/lib/$multiarch/libquorvaline-engine.a" \
   "./usr/lib/$multiarch/pkgconfig/quorvaline.pc" "./usr/lib/$multiarch/pkgconfig/quorvaline-engine.pc" \
-  "./usr/lib/$multiarch/cmake/quorvaline/quorvalineConfig.cmake"
+  "./usr/lib/$multiarch/cmake/quorvaline/quorvalineConfig.cmake" \
+  "./usr/lib/$multiarch/cmake/quorvaline/quorvalineConfigVersion.cmake" \
+  "./usr/lib/$multiarch/cmake/quorvaline/quorvalineTargets.cmake" \
+  "./usr/lib/$multiarch/cmake/quorvaline/quorvalineTargets-release.cmake"
 ! dpkg-deb -c "$program" | grep -Eq 'include/|\.a$|\.so' || fail "the program's package carries the library"
 dpkg-deb -f "$program" Depends | grep -q 'libsodium23' || fail "quorvaline does not depend on libsodium23"
 dpkg-deb -f "$library" Depends | grep -q 'libsodium23' || fail "libquorvaline1 does not depend on libsodium23"

@@ -125,6 +125,29 @@ struct BadKeyTextCase {
   std::string privateError = "";
 };
 
+// Key bytes of every size but 32 are refused, a span longer than a key
+// too; 32 bytes taken from the start of a longer buffer are a key.
+TEST_F(EngineTest, KeyBytesOfAnySizeButAKeysAreRefused) {
+  Bytes buffer(2 * engine::kKeySize + 1);
+  for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<std::uint8_t>(i + 1);
+  for (const std::size_t size : {0, 1, 16, 31, 33, 48, 64, 65}) {
+    const std::span<const std::uint8_t> bytes(buffer.data(), size);
+    const auto privateKey = engine::X25519PrivateKey::FromBytes(bytes);
+    ASSERT_FALSE(privateKey.has_value()) << size;
+    EXPECT_EQ(privateKey.error(), ErrorCode::kInvalidSize) << size;
+    const auto publicKey = engine::X25519PublicKey::FromBytes(bytes);
+    ASSERT_FALSE(publicKey.has_value()) << size;
+    EXPECT_EQ(publicKey.error(), ErrorCode::kInvalidSize) << size;
+  }
+  const std::span<const std::uint8_t> key(buffer.data(), engine::kKeySize);
+  const auto privateKey = engine::X25519PrivateKey::FromBytes(key);
+  ASSERT_TRUE(privateKey.has_value());
+  EXPECT_TRUE(std::ranges::equal(privateKey->Bytes(), key));
+  const auto publicKey = engine::X25519PublicKey::FromBytes(key);
+  ASSERT_TRUE(publicKey.has_value());
+  EXPECT_TRUE(std::ranges::equal(publicKey->Bytes(), key));
+}
+
 TEST_F(EngineTest, BadKeyTextsFailWithTheDecoderOrSizeErrorAndNoWordsAdded) {
   const std::string digits(kAlicePub);
   const BadKeyTextCase cases[] = {

@@ -2,10 +2,12 @@
 # Reads the built program and fails unless it is hardened: position-
 # independent, relocations bound at start and then read-only, a stack that
 # is not executable, and code that calls the stack protector. Then reads the
-# build's compile commands: every file of pkg/ and cmd/ is compiled with
-# stack clash protection, when the compiler has it for the target, and, when
-# optimised, with _FORTIFY_SOURCE at 2 or 3 (neither leaves a mark in the
-# program that the fortified C library does not also leave).
+# build's compile commands: every file of pkg/ and cmd/ is compiled with the
+# stack protector, and with stack clash protection and control-flow marks
+# (-fcf-protection on x86, -mbranch-protection on arm64) when the compiler
+# has them for the target, and, when optimised, with _FORTIFY_SOURCE at 2
+# or 3 (neither leaves a mark in the program that the fortified C library
+# does not also leave).
 #   hardening_test.sh PROGRAM COMPILE_COMMANDS_JSON CXX_COMPILER
 set -euo pipefail
 program="$1"
@@ -39,16 +41,25 @@ if [ ${#compiles[@]} -eq 0 ]; then
   echo "FAIL: $commands holds no compile command of pkg/ or cmd/"
   failures=$((failures + 1))
 fi
+# The flags the compiler has for the target, each of which every file must
+# be compiled with: the program's one call to __stack_chk_fail could come
+# from libsodium alone, and control-flow marks leave none in the program.
+required=(-fstack-protector-strong)
+for flag in -fstack-clash-protection -fcf-protection=full -mbranch-protection=standard; do
+  if "$compiler" "$flag" -Werror -x c++ -c /dev/null -o /dev/null 2>/dev/null; then
+    required+=("$flag")
+  fi
+done
 clash=no
-if "$compiler" -fstack-clash-protection -Werror -x c++ -c /dev/null -o /dev/null 2>/dev/null; then
-  clash=yes
-fi
+[[ " ${required[*]} " == *" -fstack-clash-protection "* ]] && clash=yes
 for command in "${compiles[@]}"; do
   file="$(grep -Eo -- ' -c [^ ]*"' <<<"$command" | sed 's/^ -c //; s/"$//')"
-  if [ "$clash" = yes ] && ! grep -Eq -- ' -fstack-clash-protection( |")' <<<"$command"; then
-    echo "FAIL: $file: compiled without -fstack-clash-protection"
-    failures=$((failures + 1))
-  fi
+  for flag in "${required[@]}"; do
+    if ! grep -Eq -- " $flag( |\")" <<<"$command"; then
+      echo "FAIL: $file: compiled without $flag"
+      failures=$((failures + 1))
+    fi
+  done
   if grep -Eq -- ' -O([1-3sz]|fast)( |")' <<<"$command"; then
     fortify="$(grep -Eo -- ' -D_FORTIFY_SOURCE=[0-9]+' <<<"$command" | tail -n 1 || true)"
     fortify="${fortify#*=}"
@@ -59,6 +70,6 @@ for command in "${compiles[@]}"; do
   fi
 done
 [ "$failures" -eq 0 ] && echo "hardening: $program is a PIE with BIND_NOW, RELRO, a stack protector" \
-  "and no executable stack; ${#compiles[@]} files compiled with _FORTIFY_SOURCE, and with stack" \
-  "clash protection: $clash for this target"
+  "and no executable stack; ${#compiles[@]} files compiled with _FORTIFY_SOURCE and ${required[*]}" \
+  "(stack clash protection: $clash for this target)"
 exit $((failures > 0))

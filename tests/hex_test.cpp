@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "hex_codec.hpp"
@@ -235,15 +236,50 @@ TEST(HexCodecs, DecodeAsTheScalarCodecAtEveryLengthAndAlignment) {
   }
 }
 
-TEST(HexCodecs, DecodeInPlaceAsTheScalarCodec) {
-  for (const HexCodec* codec : engine::internal::VectorHexCodecs()) {
-    for (std::size_t size = 0; size <= kLongest; ++size) {
-      const std::string text = randomDigits(randomBytes(2 * size, static_cast<unsigned>(size) + 3));
-      const auto expected = decodeWith(scalar, text, size, 0);
-      std::string inPlace = text;
-      auto* bytes = reinterpret_cast<std::uint8_t*>(inPlace.data());
-      ASSERT_EQ(codec->decode(inPlace.data(), size, bytes), 0xff) << codec->name << ", " << size;
-      ASSERT_EQ(Bytes(bytes, bytes + size), expected.first) << codec->name << ", " << size;
+// In place, every codec the scalar one included, for every value of the
+// first byte (its digits in either case) at every length.
+TEST(HexCodecs, DecodeInPlaceAsIntoAnotherBuffer) {
+  std::vector<const HexCodec*> codecs = {&scalar};
+  for (const HexCodec* codec : engine::internal::VectorHexCodecs()) codecs.push_back(codec);
+  for (const HexCodec* codec : codecs) {
+    for (std::size_t size = 1; size <= kLongest; ++size) {
+      std::string text = randomDigits(randomBytes(2 * size, static_cast<unsigned>(size) + 3));
+      for (int first = 0; first < 256; ++first) {
+        const std::string digits = engine::HexEncode(Bytes{static_cast<std::uint8_t>(first)});
+        text[0] = first % 2 ? static_cast<char>(std::toupper(digits[0])) : digits[0];
+        text[1] = first % 3 ? digits[1] : static_cast<char>(std::toupper(digits[1]));
+        const auto expected = decodeWith(scalar, text, size, 0);
+        std::string inPlace = text;
+        auto* bytes = reinterpret_cast<std::uint8_t*>(inPlace.data());
+        ASSERT_EQ(codec->decode(inPlace.data(), size, bytes), 0xff) << codec->name << ", " << size;
+        ASSERT_EQ(Bytes(bytes, bytes + size), expected.first)
+            << codec->name << ", " << size << " bytes, the first " << first;
+      }
+    }
+  }
+}
+
+// The tests that run a codec through the whole codec run the one chosen.
+TEST(HexCodecs, TheCodecChosenIsTheOneInUse) {
+  std::vector<const HexCodec*> codecs = {&scalar};
+  for (const HexCodec* codec : engine::internal::VectorHexCodecs()) codecs.push_back(codec);
+  for (const HexCodec* codec : codecs) {
+    const CodecInUse inUse(*codec);
+    EXPECT_EQ(&engine::internal::ActiveHexCodec(), codec) << codec->name;
+  }
+}
+
+// The C interface's encoding in place ends with one byte turned into its
+// own two digits: every codec reads it first, for every value.
+TEST(HexCodecs, EncodeOneByteOntoItselfForEveryValue) {
+  std::vector<const HexCodec*> codecs = {&scalar};
+  for (const HexCodec* codec : engine::internal::VectorHexCodecs()) codecs.push_back(codec);
+  for (const HexCodec* codec : codecs) {
+    for (int value = 0; value < 256; ++value) {
+      char text[2] = {static_cast<char>(value), 'x'};
+      codec->encode(reinterpret_cast<const std::uint8_t*>(text), 1, text);
+      ASSERT_EQ(std::string(text, 2), engine::HexEncode(Bytes{static_cast<std::uint8_t>(value)}))
+          << codec->name << ", byte " << value;
     }
   }
 }

@@ -43,6 +43,24 @@ for file in bin/quorvaline share/man/man1/quorvaline.1.gz share/bash-completion/
   "$libdir/pkgconfig/quorvaline.pc" "$libdir/pkgconfig/quorvaline-engine.pc"; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
+# And nothing else: each file the install carries is one of those, the
+# library's real file, or the CMake package's version and targets.
+installed="$(cd "$prefix" && find . \( -type f -o -type l \) | sed "s|^\./||; s|^${libdir#./}/|LIBDIR/|" |
+  sed 's|^LIBDIR/cmake/quorvaline/quorvalineTargets-[a-z]*\.cmake$|LIBDIR/cmake/quorvaline/quorvalineTargets-CONFIG.cmake|' |
+  LC_ALL=C sort | tr '\n' ' ')"
+expected="LIBDIR/cmake/quorvaline/quorvalineConfig.cmake"
+expected+=" LIBDIR/cmake/quorvaline/quorvalineConfigVersion.cmake"
+expected+=" LIBDIR/cmake/quorvaline/quorvalineTargets-CONFIG.cmake"
+expected+=" LIBDIR/cmake/quorvaline/quorvalineTargets.cmake LIBDIR/libquorvaline-engine.a"
+expected+=" LIBDIR/libquorvaline.a LIBDIR/libquorvaline.so LIBDIR/libquorvaline.so.1"
+expected+=" LIBDIR/libquorvaline.so.1.1.0 LIBDIR/pkgconfig/quorvaline-engine.pc"
+expected+=" LIBDIR/pkgconfig/quorvaline.pc bin/quorvaline include/quorvaline/engine.hpp"
+expected+=" include/quorvaline/error.hpp include/quorvaline/quorvaline.h"
+expected+=" share/bash-completion/completions/quorvaline share/doc/quorvaline/LICENSE"
+expected+=" share/doc/quorvaline/README.md share/doc/quorvaline/format.md"
+expected+=" share/doc/quorvaline/library.md share/fish/vendor_completions.d/quorvaline.fish"
+expected+=" share/man/man1/quorvaline.1.gz share/zsh/site-functions/_quorvaline "
+[ "$installed" = "$expected" ] || fail "the install carries: $installed"
 [ "$(readlink "$prefix/$libdir/libquorvaline.so.1")" = libquorvaline.so.1.1.0 ] ||
   fail "libquorvaline.so.1 is not a link to libquorvaline.so.1.1.0"
 for internal in include/quorvaline/hex.hpp include/quorvaline/hkdf.hpp \

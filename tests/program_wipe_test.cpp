@@ -94,6 +94,61 @@ TEST(ProgramWiping, NoCopyOfAPrivateKeyOutlivesTheRun) {
   }
 }
 
+// Every way a private key comes in (on the command line, on standard input
+// alone, as a key file, before a message or a sealed text) against each way
+// out (success, a failure once the key is decoded): no copy is left.
+TEST(ProgramWiping, NoCopyOfAPrivateKeyOutlivesAnyWayIn) {
+  const std::string keyFile =
+      "Generated KeyPair:\nPrivate Key: " + kBobPriv + "\nPublic Key:  " + kBobPub + "\n";
+  const CheckedRun sealing = runChecked(
+      {"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", kBobPub, "-msg", "m"}, "");
+  ASSERT_EQ(sealing.result.status, 0);
+  const std::string sealedLine = sealing.result.out;  // "Ciphertext: ...\n"
+  const std::string sealed = sealedLine.substr(12, sealedLine.size() - 13);
+  struct Way {
+    std::string name;
+    std::vector<std::string> args;  // "PUB" stands for Alice's public key, or a wrong one
+    std::string input;
+  };
+  const Way ways[] = {
+      {"decrypt, on the command line",
+       {"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", "PUB", "-ciphertext", sealed},
+       ""},
+      {"decrypt, alone",
+       {"decrypt", "-recipient-priv", "-", "-sender-pub", "PUB", "-ciphertext", sealed},
+       kBobPriv + "\n"},
+      {"decrypt, a key file",
+       {"decrypt", "-recipient-priv", "-", "-sender-pub", "PUB", "-ciphertext", sealed},
+       keyFile},
+      {"decrypt, before a sealed text",
+       {"decrypt", "-recipient-priv", "-", "-sender-pub", "PUB", "-ciphertext", "-"},
+       kBobPriv + "\n" + sealedLine},
+      {"decrypt, a key file before a sealed text",
+       {"decrypt", "-recipient-priv", "-", "-sender-pub", "PUB", "-ciphertext", "-"},
+       keyFile + sealedLine},
+      {"encrypt, on the command line",
+       {"encrypt", "-sender-priv", kBobPriv, "-recipient-pub", "PUB", "-msg", "m"},
+       ""},
+      {"encrypt, a key file before a message",
+       {"encrypt", "-sender-priv", "-", "-recipient-pub", "PUB", "-msg", "-"},
+       keyFile + "secret"},
+  };
+  for (const Way& way : ways) {
+    for (const bool succeeds : {true, false}) {
+      // The failure comes once the private key is decoded: a sealed text
+      // that does not open with the wrong sender's key, or no recipient.
+      const std::string wrong = way.args[0] == "decrypt" ? kBobPub : "00";
+      std::vector<std::string> args = way.args;
+      for (auto& arg : args) {
+        if (arg == "PUB") arg = succeeds ? kAlicePub : wrong;
+      }
+      const CheckedRun run = runChecked(args, way.input, kBobPriv);
+      EXPECT_EQ(run.result.status, succeeds ? 0 : 1) << way.name << ": " << run.result.err;
+      EXPECT_EQ(run.found, "") << way.name << (succeeds ? ", success" : ", failure");
+    }
+  }
+}
+
 TEST(ProgramWiping, KeygenLeavesNoCopyOfThePrivateKeyText) {
   const CheckedRun run = runChecked({"keygen"}, "");
   ASSERT_EQ(run.result.status, 0);

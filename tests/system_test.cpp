@@ -7,12 +7,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cinttypes>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -78,11 +83,35 @@ TEST(MappedInput, NothingToMapInAPipeOrAtTheEndOfAFile) {
   close(fd);
 }
 
+// Under an emulator whose bus errors name another page than the one that
+// faulted, the handler cannot mend the fault: it must end the process as the
+// bus error would, and never fault for ever.
+TEST(MappedInput, AFileCutShortUnderAnEmulatorThatMisplacesFaultsEndsTheProcess) {
+#ifndef QUORVALINE_EMULATED_BUS_ADDRESS
+  GTEST_SKIP() << "bus errors here say where they faulted";
+#endif
+  const std::string text = textOf(5 * 4096 + 100);
+  const auto zerosOrBusError = [](int status) {
+    return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+           (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS);
+  };
+  EXPECT_EXIT(
+      {
+        const int fd = fileHolding(text, 0);
+        const StandardInputFrom input(fd);
+        const auto mapped = mapInput();
+        if (ftruncate(fd, 4096 + 10) != 0) std::_Exit(2);
+        std::_Exit(mapped[2 * 4096 + 5] == '\0' ? 0 : 3);
+      },
+      zerosOrBusError, "");
+}
+
 TEST(MappedInput, AFileCutShortWhileMappedReadsAsZerosPastItsNewEnd) {
 #ifdef QUORVALINE_EMULATED_BUS_ADDRESS
   GTEST_SKIP() << "under this emulator a bus error does not say where it faulted";
 #endif
-  const std::string text = textOf(5 * 4096 + 100);
+  // Its last page holds one byte, read too.
+  const std::string text = textOf(5 * 4096 + 1);
   const int fd = fileHolding(text, 0);
   const StandardInputFrom input(fd);
   const auto mapped = mapInput();
@@ -93,6 +122,61 @@ TEST(MappedInput, AFileCutShortWhileMappedReadsAsZerosPastItsNewEnd) {
   EXPECT_EQ(after.substr(2 * 4096), std::string(text.size() - 2 * 4096, '\0'));
   unmapInput(mapped);
   close(fd);
+}
+
+// A bus error for a read at `address`, sent to this thread: with BUS_ADRERR
+// as if it had faulted there, with SI_QUEUE as a process sends one.
+void busErrorAt(const volatile char* address, int code = BUS_ADRERR) {
+  siginfo_t info{};
+  info.si_signo = SIGBUS;
+  info.si_code = code;
+  info.si_addr = const_cast<char*>(address);
+  syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), SIGBUS, &info);
+}
+
+// A handler that cannot make progress ends the process as the bus error
+// would have, never faulting for ever: a second fault on a page it has
+// replaced, a fault outside the mapping (a read past the end of another file
+// cut short while mapped), and a bus error sent by a process.
+TEST(MappedInput, ABusErrorThatCannotBeMendedEndsTheProcessAsTheSignalWould) {
+#ifdef QUORVALINE_EMULATED
+  GTEST_SKIP() << "qemu-user fails an assertion of its own on a bus error a process queues";
+#endif
+  const std::string text = textOf(3 * 4096);
+  const auto mapped = [&text](int fd) {
+    const StandardInputFrom input(fd);
+    const auto view = mapInput();
+    EXPECT_EQ(view.size(), text.size());
+    return view;
+  };
+  EXPECT_EXIT(
+      {
+        const auto view = mapped(fileHolding(text, 0));
+        busErrorAt(view.data() + 4096);
+        const bool zeros = view[4096] == '\0';  // replaced: the read goes on
+        busErrorAt(view.data() + 4096 + 100);
+        std::_Exit(zeros ? 0 : 3);
+      },
+      testing::KilledBySignal(SIGBUS), "");
+  EXPECT_EXIT(
+      {
+        const auto view = mapped(fileHolding(text, 0));
+        const int other = fileHolding(text, 0);
+        auto* elsewhere = static_cast<volatile char*>(
+            mmap(nullptr, text.size(), PROT_READ, MAP_SHARED, other, 0));
+        if (ftruncate(other, 0) != 0 || elsewhere == MAP_FAILED) std::_Exit(2);
+        std::_Exit(elsewhere[4096] + view[0]);
+      },
+      testing::KilledBySignal(SIGBUS), "");
+  EXPECT_EXIT(
+      {
+        const auto view = mapped(fileHolding(text, 0));
+        busErrorAt(view.data(), SI_QUEUE);      // not a fault: ends the process
+        if (view[0] != text[0]) std::_Exit(3);  // a page of the file's taken for a missing one
+        kill(getpid(), SIGBUS);
+        std::_Exit(0);
+      },
+      testing::KilledBySignal(SIGBUS), "");
 }
 
 // This process's mappings that overlap [from, to), as /proc/self/maps gives

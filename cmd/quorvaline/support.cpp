@@ -124,13 +124,15 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
 namespace {
 
 // The hint for a key text that failed with `code`: what the text is, when
-// it is not ASCII, or else whether it is keygen's whole line.
-std::string keyTextHint(engine::ErrorCode code, std::string_view text, bool utf16NotAscii) {
+// it is not ASCII, or else whether it is one of keygen's lines, given
+// where the `wanted` key ("private key" or "public key") was expected.
+std::string keyTextHint(engine::ErrorCode code, std::string_view text, bool utf16NotAscii,
+                        std::string_view wanted) {
   if (code == engine::ErrorCode::kInvalidHex) {
     const TextKind kind = utf16NotAscii ? TextKind::kUtf16NotAscii : kindOfText(text);
     if (kind != TextKind::kAscii) return messages::textKindHint(kind, "key text");
   }
-  return messages::keyLineHint(text);
+  return messages::keyLineHint(text, wanted);
 }
 
 }  // namespace
@@ -140,11 +142,11 @@ std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
   const std::string_view text = key.text.view();
   std::string why = messages::keyTextFailure(code, "private key", text);
   if (namesFile(value)) return why + messages::fileNameHint(option);
-  return why + keyTextHint(code, text, key.utf16NotAscii);
+  return why + keyTextHint(code, text, key.utf16NotAscii, "private key");
 }
 
 std::string publicKeyFailure(engine::ErrorCode code, std::string_view value) {
   std::string why = messages::keyTextFailure(code, "public key", value);
   if (namesFile(value)) return why + messages::fileNameHint("");
-  return why + keyTextHint(code, value, false);
+  return why + keyTextHint(code, value, false, "public key");
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "system.hpp"
 
@@ -54,12 +55,16 @@ bool inputIsFileOthersCanRead() {
          (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
-void restrictOutputToOwner() {
+std::expected<void, SharedOutput> restrictOutputToOwner() {
   struct stat status;
-  if (fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0 &&
-      (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    fchmod(STDOUT_FILENO, status.st_mode & S_IRWXU);
+  if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  if (status.st_uid != geteuid()) return std::unexpected(SharedOutput::kAnotherUsersFile);
+  if ((status.st_mode & (S_IRWXG | S_IRWXO)) == 0) return {};
+  if (fchmod(STDOUT_FILENO, status.st_mode & S_IRWXU) != 0 &&
+      (status.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+    return std::unexpected(SharedOutput::kModeUnchanged);
   }
+  return {};
 }
 
 std::expected<std::size_t, int> readInput(char* out, std::size_t size) {
@@ -163,24 +168,39 @@ struct MappedInput {
   char* start = nullptr;
   std::size_t size = 0;      // from start, whole pages
   std::size_t released = 0;  // the leading bytes let go, whole pages
+  std::vector<bool> replaced;  // for each page, whether one was put in place of a missing one
   struct sigaction previous {};
 } mappedInput;
 
+// Lets the signal end the process as it would have: raised again with the
+// default action while its handler runs, it is delivered as the handler
+// returns and the signal is no longer blocked.
+void endByDefault(int signal) {
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
 // A read past the end of a file that was cut short while mapped raises
 // SIGBUS; a page of zeros put in the place of the missing one lets the read
-// go on. Any other SIGBUS ends the process as it would have.
+// go on. Any other SIGBUS ends the process as it would have: one sent by a
+// process, one outside the mapping, and one on a page already replaced, which
+// would fault again for ever.
 void onBusError(int signal, siginfo_t* info, void*) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const auto start = reinterpret_cast<std::uintptr_t>(mappedInput.start);
-  if (address >= start && address - start < mappedInput.size) {
-    const std::uintptr_t page = address & ~(static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
-    if (mmap(reinterpret_cast<void*>(page), static_cast<std::size_t>(sysconf(_SC_PAGESIZE)),
-             PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-      return;
-    }
+  if (info->si_code != BUS_ADRERR || address < start || address - start >= mappedInput.size) {
+    return endByDefault(signal);
   }
-  sigaction(signal, &mappedInput.previous, nullptr);
-  raise(signal);
+  const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t index = (address - start) / pageSize;
+  if (index >= mappedInput.replaced.size() || mappedInput.replaced[index]) {
+    return endByDefault(signal);
+  }
+  if (mmap(mappedInput.start + index * pageSize, pageSize, PROT_READ,
+           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
+    return endByDefault(signal);
+  }
+  mappedInput.replaced[index] = true;
 }
 
 }  // namespace
@@ -196,6 +216,8 @@ std::span<const char> mapInput() {
   if (mapped == MAP_FAILED) return {};
   mappedInput.start = static_cast<char*>(mapped);
   mappedInput.size = size;
+  mappedInput.replaced.assign(
+      (size + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page), false);
   struct sigaction onBus {};
   onBus.sa_sigaction = onBusError;
   onBus.sa_flags = SA_SIGINFO;

@@ -184,7 +184,7 @@ bool isRegularFile(std::string_view path) {
 }
 
 bool inputIsFileOthersCanRead() { return false; }
-void restrictOutputToOwner() {}
+std::expected<void, SharedOutput> restrictOutputToOwner() { return {}; }
 
 void* reserveRegion(std::size_t capacity, std::size_t) {
   // Committed pages are backed by memory only once they are written.

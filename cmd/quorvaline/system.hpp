@@ -39,11 +39,19 @@ bool isRegularFile(std::string_view path);
 // read, where the system says so by the file's mode.
 bool inputIsFileOthersCanRead();
 
-// When standard output is an empty regular file that others may read, as a
-// shell's redirection makes a new one, makes it its owner's alone before a
-// private key is written to it. Does nothing otherwise, or where files have
-// no such mode.
-void restrictOutputToOwner();
+// Why standard output cannot be kept from other users.
+enum class SharedOutput {
+  kAnotherUsersFile,  // its owner, not this process's user, reads it whatever its mode
+  kModeUnchanged,     // others may read it, and its mode could not be changed
+};
+
+// When standard output is a regular file, as a shell's redirection makes,
+// makes it its owner's alone before a private key is written to it, and
+// fails when it cannot be: the file is another user's, or others may read
+// it and its mode cannot be changed. Any other output (a terminal or other
+// device, a pipe) is left as it is, as are files where the system has no
+// such mode.
+std::expected<void, SharedOutput> restrictOutputToOwner();
 
 // One read from standard input into `out`: the count of bytes read, 0 at the
 // end of input, or the error (an errno value). Retries when interrupted.

@@ -2,7 +2,8 @@
 // loader gives and offers no more than the C interface, its stack lies below
 // its data, a module that needs more fails at load naming what, and the
 // randomness it draws comes whole from crypto.getRandomValues, at any
-// address the module gives, past 2 GiB too.
+// address the module gives, past 2 GiB too; and its qv_to_hex in place
+// gives what it gives into another buffer.
 import assert from 'node:assert/strict';
 import { webcrypto } from 'node:crypto';
 import { readFileSync } from 'node:fs';
@@ -96,3 +97,26 @@ test('random_get fills an address past 2 GiB, which arrives as a negative number
   assert.deepEqual([bytes[at - 1], bytes[at], bytes[at + 15], bytes[at + 16]], [0, 0xa5, 0xa5, 0]);
   assert.equal(bytes.subarray(0, 4096).some((b) => b !== 0), false);
 });
+
+test(
+    'qv_to_hex in place gives the text another buffer gets, for every first byte and length',
+    async () => {
+      const wasm = await instantiate(moduleBytes);
+      const longest = 70;
+      const at = wasm.malloc(2 * longest + 1), apart = wasm.malloc(2 * longest + 1);
+      const text = (address, length) =>
+          Buffer.from(new Uint8Array(wasm.memory.buffer, address, 2 * length)).toString('latin1');
+      for (let length = 1; length <= longest; length++) {
+        for (let first = 0; first < 256; first++) {
+          const bytes = new Uint8Array(wasm.memory.buffer, at, length);
+          for (let i = 1; i < length; i++) bytes[i] = (i * 151 + first) & 0xff;
+          bytes[0] = first;
+          assert.equal(wasm.qv_to_hex(apart, 2 * length + 1, at, length), 0);
+          assert.equal(wasm.qv_to_hex(at, 2 * length + 1, at, length), 0);
+          assert.equal(
+              text(at, length), text(apart, length), `${length} bytes, the first ${first}`);
+        }
+      }
+      wasm.free(at);
+      wasm.free(apart);
+    });

@@ -34,10 +34,13 @@ bool IsHexDigit(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// Each byte is read once, before its digits are stored: the C interface's
+// encoding in place ends with one byte turned into its own two digits.
 void EncodeScalar(const std::uint8_t* bytes, std::size_t size, char* out) {
   for (std::size_t i = 0; i < size; ++i) {
-    *out++ = EncodeNibble(bytes[i] >> 4);
-    *out++ = EncodeNibble(bytes[i] & 0x0f);
+    const unsigned byte = bytes[i];
+    *out++ = EncodeNibble(byte >> 4);
+    *out++ = EncodeNibble(byte & 0x0f);
   }
 }
 

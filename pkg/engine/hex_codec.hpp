@@ -15,7 +15,9 @@ namespace engine::internal {
 
 struct HexCodec {
   std::string_view name;
-  // Writes the 2 * size lower-case digits of `bytes` to `out`.
+  // Writes the 2 * size lower-case digits of `bytes` to `out`, reading each
+  // byte before it stores that byte's digits: one byte may be encoded onto
+  // itself, `out` at `bytes`.
   void (*encode)(const std::uint8_t* bytes, std::size_t size, char* out);
   // Decodes the 2 * size characters of `digits` into `out`'s size bytes and
   // gives 0xff when each was a digit of either case, 0 otherwise. It may run

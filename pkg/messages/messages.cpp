@@ -37,6 +37,7 @@ std::string badSecretCharacter(std::size_t position) {
 
 constexpr std::string_view kPrivateKeyLine = "Private Key: ";
 constexpr std::string_view kPublicKeyLine = "Public Key:";
+constexpr std::string_view kKeyBlockLine = "Generated KeyPair:";
 constexpr std::string_view kSealedLine = "Ciphertext: ";
 
 std::string oddLength(std::size_t digits) {
@@ -82,12 +83,21 @@ std::string fileNameHint(std::string_view option) {
          std::string(option) + " -";
 }
 
-std::string keyLineHint(std::string_view text) {
-  if (text.starts_with(kPrivateKeyLine))
-    return "; that is keygen's whole line: give only the 64 digits after \"Private Key: \"";
-  if (text.starts_with(kPublicKeyLine))
-    return "; that is keygen's whole line: give only the 64 digits after \"Public Key:  \"";
-  return "";
+std::string keyLineHint(std::string_view text, std::string_view what) {
+  // Each names the line of keygen's block that the key looked for is on,
+  // and never tells a user to give a public key as a private one, or to
+  // put a private key where a public one goes.
+  const bool privateWanted = what == "private key";
+  const std::string_view label = privateWanted ? "\"Private Key: \"" : "\"Public Key:  \"";
+  if (text.starts_with(privateWanted ? kPrivateKeyLine : kPublicKeyLine))
+    return "; that is keygen's whole line: give only the 64 digits after " + std::string(label);
+  std::string_view given;
+  if (text.starts_with(kKeyBlockLine)) given = "keygen's first line";
+  if (text.starts_with(kPrivateKeyLine)) given = "keygen's second line, its private key";
+  if (text.starts_with(kPublicKeyLine)) given = "keygen's third line, its public key";
+  if (given.empty()) return "";
+  return "; that is " + std::string(given) + ": the " + std::string(what) + " is on its " +
+         (privateWanted ? "second" : "third") + " line, the 64 digits after " + std::string(label);
 }
 
 std::string sealedLineHint(std::string_view text) {

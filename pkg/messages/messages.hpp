@@ -34,9 +34,10 @@ std::string keyTextFailure(engine::ErrorCode code, std::string_view what, std::s
 // A key value that names a file, and the option that reads it from
 // standard input with "-" (empty for a public key, which has none).
 std::string fileNameHint(std::string_view option);
-// A key text that is the whole line keygen writes for it, "Private Key: "
-// or "Public Key:  " included.
-std::string keyLineHint(std::string_view text);
+// A key text, looked for as a `what` ("private key" or "public key"), that
+// is one of the lines keygen writes: the line of its key, label included,
+// or another line, which names the line the key is on.
+std::string keyLineHint(std::string_view text, std::string_view what);
 // A sealed text that is the whole line encrypt writes, "Ciphertext: "
 // included, given as a value.
 std::string sealedLineHint(std::string_view text);
