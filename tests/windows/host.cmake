@@ -16,7 +16,7 @@ target_compile_definitions(cli_windows_test PRIVATE
 # trade_test.sh seals text that is not ASCII instead. Windows files have
 # access lists, not the modes that keygen and encrypt look at.
 gtest_discover_tests(cli_windows_test TEST_PREFIX windows. DISCOVERY_TIMEOUT 60
-                     TEST_FILTER -Cli.KeygenEncryptDecryptRoundTrip:CliStdin.LongMessageSealedByEncryptOpensFromStandardInput:Cli.PrivateKeyFilesStayPrivate:Cli.ShortWritesAreContinued
+                     TEST_FILTER -Cli.KeygenEncryptDecryptRoundTrip:CliStdin.LongMessageSealedByEncryptOpensFromStandardInput:Cli.PrivateKeyFilesStayPrivate:Cli.KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey:CliStdin.EveryWarningAgainstEveryShapeOfStandardInput:Cli.ShortWritesAreContinued
                      PROPERTIES LABELS windows)
 
 add_test(NAME windows.trade COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/trade_test.sh
