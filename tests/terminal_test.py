@@ -295,9 +295,9 @@ WAYS += [(name, ("typed", typed, shown)) for name, typed, shown in EDITS]
 
 
 def address_space(pid, field):
-    """The address space of `pid` as `field` of its status gives it (under
-    qemu-user, the emulator's), with 6 MiB more: too little for a long paste,
-    or for the room a typed message is read into."""
+    """The address space of `pid` as `field` of its status gives it, with
+    6 MiB more: too little for a long paste, or for the room a typed message
+    is read into."""
     with open(f"/proc/{pid}/status") as status:
         size = next(int(line.split()[1]) * 1024 for line in status if line.startswith(field + ":"))
     return size + (6 << 20)
@@ -305,8 +305,7 @@ def address_space(pid, field):
 
 def address_space_at_prompt():
     """A limit for a job from its start: the most address space the program
-    has taken by the time it waits at a prompt (qemu-user takes more while it
-    starts than it keeps), with 6 MiB more."""
+    has taken by the time it waits at a prompt, with 6 MiB more."""
     job = Job(TEST_BUILD, PROMPTS["sealed text"].args)
     job.wait_for(SEALED_PROMPT)
     limit = address_space(job.pid, "VmPeak")
@@ -332,13 +331,17 @@ def wanted(prompt_name, how):
         return PROMPTS[prompt_name].prompt == SENDER_PROMPT
     if how[0] == "typed":  # the terminal's own editing at the other prompts
         return PROMPTS[prompt_name].prompt == SEALED_PROMPT
-    if how[0] == "memory":  # under qemu-user, the emulator maps a reserved region its own way
-        return not SANITIZED and (PROMPTS[prompt_name].prompt == SEALED_PROMPT
-                                  or PROMPTS[prompt_name].prompt == MESSAGE_PROMPT and not EMULATED)
+    # Under qemu-user the emulator maps the guest's memory its own way (for a
+    # 32-bit guest it reserves the whole address space at its start), so a
+    # limit on the address space does not reliably make the program's own
+    # allocations fail: the native runs, i386 among them, take these rows.
+    if how[0] == "memory":
+        return not SANITIZED and not EMULATED and PROMPTS[prompt_name].prompt in (SEALED_PROMPT,
+                                                                                  MESSAGE_PROMPT)
     return True
 
 
-ADDRESS_SPACE = None if SANITIZED else address_space_at_prompt()
+ADDRESS_SPACE = None if SANITIZED or EMULATED else address_space_at_prompt()
 DISPOSITIONS = dispositions_without_prompt()
 checks.expect(f"ignored {int(signal.SIGPIPE)}\n" in DISPOSITIONS, f"dispositions {DISPOSITIONS!r}")
 ROWS = [(prompt_name, way, how) for prompt_name in PROMPTS for way, how in WAYS
