@@ -37,6 +37,12 @@ SHOWN = [
     ("\u200d\u2010\u2029\u202f\u2065\u206a", None, False),  # beside the ranges
     ("\x1f\x20\x7e\x7f", "\\x1f ~\\x7f", True),
 ]
+# The first and last character of each range of UTF-8's lead bytes (the
+# two-byte range starts with controls, escaped above), each
+# shown as it is, and a line break in CR LF with a control after it.
+SHOWN += [(f"[{c}]", None, False) for c in
+          "\u07ff\u0800\u0fff\u1000\ud7ff\ue000\uffef\U00010000\U0003ffff\U00040000\U0010fffd"]
+SHOWN.append(("a\r\n\x1b[0m", "a\r\n\\x1b[0m", True))
 # Each bidirectional formatting control alone.
 for control in "\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069":
     escaped = "".join(f"\\x{b:02x}" for b in control.encode())
@@ -47,6 +53,8 @@ RAW = [  # bytes that are not valid UTF-8, sealed through surrogate escapes
     (b"\xc1\xbf", b"\\xc1\\xbf"),
     (b"\xe0\x80\x80", b"\\xe0\\x80\\x80"),         # overlong, three bytes
     (b"\xf0\x80\x80\xaf", b"\\xf0\\x80\\x80\\xaf"),  # overlong, four bytes
+    (b"\xe0\x9f\xbf", b"\\xe0\\x9f\\xbf"),         # overlong, the last of three bytes
+    (b"\xf0\x8f\xbf\xbf", b"\\xf0\\x8f\\xbf\\xbf"),  # overlong, the last of four bytes
     (b"\xe2\x82\x28", b"\\xe2\\x82("),             # a bad third byte
     (b"\xf0\x9f\x98\x28", b"\\xf0\\x9f\\x98("),     # a bad fourth byte
     (b"\xed\xa0\x80", b"\\xed\\xa0\\x80"),         # a surrogate
