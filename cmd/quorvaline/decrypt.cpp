@@ -62,13 +62,13 @@ class SealedTextDecoder {
 
   void feed(std::string_view piece) {
     if (start_.size() < kStartKept) start_ += piece.substr(0, kStartKept - start_.size());
-    framing_.feed(piece, ToDecoder{decoder_});
+    framing_.feed(piece, engine::HexDecodingSink{decoder_});
   }
 
   // A text that is not hexadecimal is told by what its start shows it is:
   // `utf16NotAscii` says it was UTF-16 that held a character not ASCII.
   SealedMessage finish(bool utf16NotAscii = false) {
-    framing_.finish(ToDecoder{decoder_});
+    framing_.finish(engine::HexDecodingSink{decoder_});
     region_.used(decoder_.Written());
     auto decoded = decodedBy(decoder_);
     if (!decoded) {
@@ -79,14 +79,6 @@ class SealedTextDecoder {
   }
 
  private:
-  // A text with no blanks or line breaks is decoded in the pass that checks
-  // its digits.
-  struct ToDecoder {
-    engine::HexPieceDecoder& decoder;
-    void operator()(std::string_view text) { decoder.Feed(text); }
-    bool feedIfDigits(std::string_view text) { return decoder.FeedIfDigits(text); }
-  };
-
   static constexpr std::size_t kStartKept = 64;
 
   Region region_;

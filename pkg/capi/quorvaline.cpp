@@ -94,14 +94,6 @@ void frameSealedText(std::string_view text, Sink&& sink) {
   framing.finish(sink);
 }
 
-// The framing's sink that decodes what it passes on, a text that is not
-// wrapped in one call.
-struct DecodingSink {
-  engine::HexPieceDecoder& decoder;
-  void operator()(std::string_view piece) { decoder.Feed(piece); }
-  bool feedIfDigits(std::string_view piece) { return decoder.FeedIfDigits(piece); }
-};
-
 // The characters of a key file that the C interface reads whole: keygen's
 // three lines are under 200, and blank lines after them are allowed, but a
 // UTF-16 text is converted on the stack and so is refused past this.
@@ -300,7 +292,7 @@ QV_EXPORT int qv_sealed_from_text(uint8_t* sealed, size_t capacity, size_t* seal
     if (capacity < size) return QV_ERR_BUFFER_TOO_SMALL;
   }
   engine::HexPieceDecoder decoder({sealed, size});
-  frameSealedText({text, text_len}, DecodingSink{decoder});
+  frameSealedText({text, text_len}, engine::HexDecodingSink{decoder});
   auto decoded = decoder.Finish();
   if (!decoded) {
     engine::internal::Wipe({sealed, size});

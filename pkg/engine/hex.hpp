@@ -84,6 +84,14 @@ class HexPieceDecoder {
   unsigned char badCharacter_ = 0;
 };
 
+// A sink for SealedTextFraming that decodes what it is passed: a text that
+// is not wrapped over lines is decoded in the pass that checks its digits.
+struct HexDecodingSink {
+  HexPieceDecoder& decoder;
+  void operator()(std::string_view piece) { decoder.Feed(piece); }
+  bool feedIfDigits(std::string_view piece) { return decoder.FeedIfDigits(piece); }
+};
+
 namespace internal {
 
 // The constant-time core of HexDecode: decodes the first 2 * out.size()
