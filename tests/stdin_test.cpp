@@ -95,6 +95,40 @@ TEST(StandardInput, Utf16TextsSplitAtAnyByteAreRead) {
   }
 }
 
+// A refused text is told by what its bytes are, at each edge of UTF-8's
+// ranges, of the marks and of a start long enough to look like UTF-16.
+TEST(TextKinds, EachEdgeIsToldApart) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    TextKind kind;
+  } cases[] = {
+      {"0g\x7f", TextKind::kAscii},
+      {"0\x00"s, TextKind::kAscii},  // one character: too short to tell
+      {"\x80", TextKind::kNotText},
+      {"\xc1\xbf", TextKind::kNotText},
+      {"\xc2\x80", TextKind::kUtf8},
+      {"\xdf\xbf", TextKind::kUtf8},
+      {"\xe0\xa0\x80", TextKind::kUtf8},
+      {"\xef\xbf\xbf", TextKind::kUtf8},
+      {"\xf0\x90\x80\x80", TextKind::kUtf8},
+      {"\xf4\x8f\xbf\xbf", TextKind::kUtf8},
+      {"\xf5\x80\x80\x80", TextKind::kNotText},
+      {"\xc3", TextKind::kNotText},
+      {"\xc3(", TextKind::kNotText},
+      {"\xe2\x82(", TextKind::kNotText},
+      {"\357\273\27701", TextKind::kUtf8Mark},  // EF BB BF, then "01"
+      {"\xff\xfe\x00\x00"s, TextKind::kUtf32},
+      {"\x00\x00\xfe\xff"s, TextKind::kUtf32},
+      {"0\0001\000"s, TextKind::kUtf16WithoutMark},
+      {"\0000\0001"s, TextKind::kUtf16WithoutMark},
+      {"0\x00\xe9\x00"s, TextKind::kNotText},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kindOfText(c.text), c.kind) << testing::PrintToString(c.text);
+  }
+}
+
 TEST(StandardInput, KeyLinesWithoutAnEndAreRefusedAtTheLimit) {
   const std::string line(StandardInput::kKeyInputLimit + 1, '0');
   EXPECT_EQ(readSplit({line}).keyText, "failed: the private key's lines are longer than 1 MiB");
