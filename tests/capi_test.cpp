@@ -538,12 +538,19 @@ TEST(CInterface, TextsAsWindowsSavesThemRead) {
       {std::string("\xff\xfe\0\0", 4) + utf16Of(priv), QV_ERR_INVALID_HEX},
       {"\xef\xbb\xbf\xef\xbb\xbf" + priv, QV_ERR_INVALID_HEX},
       {"\xff\xfe" + utf16Of(keyFile + std::string(1024, '\n')), QV_ERR_INVALID_SIZE},
+      {"\xff\xfe" + utf16Of(keyFile + std::string(1025 - keyFile.size(), '\n')),
+       QV_ERR_INVALID_SIZE},
   };
   for (const Case& c : refused) {
     std::uint8_t key[QV_KEY_BYTES];
     EXPECT_EQ(qv_private_key_from_text(key, c.text.data(), c.text.size()), c.status) << c.text;
     EXPECT_EQ(Bytes(std::begin(key), std::end(key)), Bytes(QV_KEY_BYTES)) << c.text;
   }
+  // The longest UTF-16 key file read on the stack, 1024 characters, is read.
+  const std::string longest =
+      "\xff\xfe" + utf16Of(keyFile + std::string(1024 - keyFile.size(), '\n'));
+  std::uint8_t longestKey[QV_KEY_BYTES];
+  EXPECT_EQ(qv_private_key_from_text(longestKey, longest.data(), longest.size()), QV_OK);
   const std::string notAscii = "\xfe\xff" + utf16Of("00ff→0", true);
   Bytes out(3, 0xaa);
   std::size_t length = 9;
