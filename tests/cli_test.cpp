@@ -378,7 +378,8 @@ TEST(Cli, HintsWhereAUserGoesWrong) {
       testing::TempDir() + "quorvaline-hint-key-" + std::to_string(getpid());
   { std::ofstream(keyFile) << "Generated KeyPair:\n"; }
   // A name that is not ASCII is found as the file it names, on Windows too.
-  const std::string clefFile = testing::TempDir() + "quorvaline-hint-clé-ключ.key";
+  const std::string clefFile =
+      testing::TempDir() + "quorvaline-hint-clé-ключ-" + std::to_string(getpid()) + ".key";
   { std::ofstream(std::filesystem::path(std::u8string(clefFile.begin(), clefFile.end()))) << "x"; }
   const ExactCase cases[] = {
       {{"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", kAlicePub, "-ciphertext",
