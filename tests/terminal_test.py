@@ -87,6 +87,9 @@ class Prompt:
 
 ALICE_KEY = ALICE_PRIV.encode()
 TYPED_SEALED = sealed(PROGRAM, "y" * 40).encode()
+TYPED_LONG = sealed(PROGRAM, "y" * 200).encode()
+SEALED_LINES = [TYPED_LONG[i:i + 64] for i in range(0, len(TYPED_LONG), 64)]
+LINE_BREAK = b"\r\r\n"  # the reader's "\r\n", the terminal's output turning "\n" into "\r\n"
 PROMPTS = {
     # What was typed on the key's line before a stop is thrown away, and the
     # prompt that comes again asks for the key anew.
@@ -118,6 +121,16 @@ PROMPTS = {
                           (TYPED_SEALED + b"\n\x04", b"y" * 40),
                           (TYPED_SEALED[:40] + b"\x1b", b"\x7f" + TYPED_SEALED[40:] + b"\x04",
                            TYPED_SEALED[:40] + b"?"), b"", True),
+    # A sealed text typed over lines, more of it kept at a stop than the
+    # reader writes again in one piece: each line break is shown again as
+    # one, and the line being typed goes on after it.
+    "sealed text over lines": Prompt(
+        ["decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub", ALICE_PUB, "-ciphertext", "-"],
+        SEALED_PROMPT, b"\n".join(SEALED_LINES) + b"\n\x04", b"y" * 200, None, None, None, None,
+        (b"\n".join(SEALED_LINES[:4]) + b"\n\n" + SEALED_LINES[4][:20] + b"\x1b",
+         b"\x7f" + SEALED_LINES[4][20:] + b"\n" + b"\n".join(SEALED_LINES[5:]) + b"\n\x04",
+         LINE_BREAK.join(SEALED_LINES[:4]) + LINE_BREAK * 2 + SEALED_LINES[4][:20] + b"?"),
+        b"", True),
 }
 
 
@@ -270,7 +283,6 @@ def run_row(row):
 # starts: what is typed, and how the terminal shows it from the prompt on.
 A, B = TYPED_SEALED[:40], TYPED_SEALED[40:] + b"\x04"
 ERASED = b"\b \b"
-LINE_BREAK = b"\r\r\n"  # the reader's "\r\n", the terminal's output turning "\n" into "\r\n"
 EDITS = [
     ("erase at a line's start", A + b"\n\x7f\x7f" + B, A + LINE_BREAK + B[:8]),
     ("erase of a tab and a byte", A + b"z\t\x7f\x7f" + B, A + b"z " + ERASED * 2 + B[:8]),
@@ -354,6 +366,8 @@ def dispositions_without_prompt():
 
 
 def wanted(prompt_name, how):
+    if prompt_name == "sealed text over lines":  # the other ways as for one line
+        return how[0] in ("stop", "stops", "bg")
     if how[0] == "throw":
         return PROMPTS[prompt_name].prompt == SENDER_PROMPT
     if how[0] == "typed":  # the terminal's own editing at the other prompts
