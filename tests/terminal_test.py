@@ -1,9 +1,9 @@
 """The program at a terminal, through pseudo-terminals and real shells: a
 private key is prompted for on the terminal itself and never shown, keygen's
-lines may be pasted, nothing typed for a failed command reaches the shell,
-and the terminal is put back as it was whatever signal comes and whatever
-job control does; a sealed text of any length may be pasted; a typed
-message is prompted for.
+lines may be pasted, nothing typed for a failed command or after a secret
+(a key, a typed message) reaches the shell, and the terminal is put back as
+it was whatever signal comes and whatever job control does; a sealed text
+of any length may be pasted; a typed message is prompted for.
 
 usage: terminal_test.py PROGRAM TEST_BUILD
 """
@@ -52,9 +52,16 @@ def decrypt_typed_key(ciphertext):
 
 # Every prompt against every way out of it, each checked for the terminal's
 # whole mode, the signal dispositions and mask at exit (from the test build),
-# what was typed ahead and is left for the shell (kept after success, gone
-# after failure), what was shown, and the status. Rows run in parallel.
+# what was typed ahead and is left for the shell (after a hidden key and a
+# typed message, which are secrets, nothing; after a sealed text, what came
+# once it was read; after a failure, nothing), what was shown, and the
+# status. Rows run in parallel.
 OUT_OF_MEMORY = b"Error: out of memory\n"
+# Typed while the program is stopped just after the read has ended, before
+# the terminal is put back (the test build stops itself there, at the step
+# "read ended" of terminal_steps.hpp).
+TYPED_AS_READ_ENDS = b"ls\n"
+READ_ENDED_STEP = 2
 
 
 class Prompt:
@@ -62,47 +69,68 @@ class Prompt:
     message it gives; what is refused, with the start of its error line;
     Ctrl-D in the middle of a line and after one, each with its message or
     None for a failure; what is typed before a stop, what after it, and what
-    is shown again after the prompt that comes again; and what is typed
-    ahead for the shell after the input."""
+    is shown again after the prompt that comes again; what is typed ahead
+    for the shell after the input, in the same write; and whether typing
+    that comes once the input is read is left for the shell."""
 
-    def __init__(self, args, prompt, good, result, bad, refused, eof_mid, eof_after, stop, ahead):
+    def __init__(self, args, prompt, good, result, bad, refused, eof_mid, eof_after, stop, ahead,
+                 ahead_kept):
         self.args, self.prompt, self.good, self.result = args, prompt, good, result
         self.bad, self.refused, self.eof_mid, self.eof_after = bad, refused, eof_mid, eof_after
         self.before_stop, self.after_stop, self.shown_again = stop
-        self.ahead = ahead
+        self.ahead, self.ahead_kept = ahead, ahead_kept
+
+    def left_of(self, typed):
+        """What the shell gets of `typed`, typed ahead after a success."""
+        return typed if self.ahead_kept else b""
 
 
 ALICE_KEY = ALICE_PRIV.encode()
 TYPED_SEALED = sealed(PROGRAM, "y" * 40).encode()
+TYPED_LONG = sealed(PROGRAM, "y" * 200).encode()
+SEALED_LINES = [TYPED_LONG[i:i + 64] for i in range(0, len(TYPED_LONG), 64)]
+LINE_BREAK = b"\r\r\n"  # the reader's "\r\n", the terminal's output turning "\n" into "\r\n"
 PROMPTS = {
     # What was typed on the key's line before a stop is thrown away, and the
     # prompt that comes again asks for the key anew.
     "hidden key": Prompt(ENCRYPT_TYPED_KEY, SENDER_PROMPT, ALICE_KEY + b"\n", b"hi", b"5dab\n",
                          b"Invalid sender private key: ", (ALICE_KEY + b"\x04\x04", b"hi"),
-                         (b"\x04", None), (b"5dab", ALICE_KEY + b"\n", b""), b"ls\n"),
+                         (b"\x04", None), (b"5dab", ALICE_KEY + b"\n", b""), b"ls\n", False),
     "keygen's block": Prompt(ENCRYPT_TYPED_KEY, SENDER_PROMPT, KEYGEN_ALICE, b"hi",
                              KEYGEN_ALICE.replace(b"Private Key: 7", b"Private Key: z"),
                              b"Invalid sender private key: ",
                              (KEYGEN_ALICE[:-1] + b"\x04\x04", b"hi"),
                              (b"Generated KeyPair:\n\x04", None),
-                             (KEYGEN_ALICE[:26], KEYGEN_ALICE, b""), b"ls\n"),
+                             (KEYGEN_ALICE[:26], KEYGEN_ALICE, b""), b"ls\n", False),
     # The lines read before a stop are kept, and the one being typed is
-    # thrown away, as Ctrl-Z does; nothing is shown again.
+    # thrown away, as Ctrl-Z does; nothing is shown again. A message is a
+    # secret too: nothing typed after it is left for the shell.
     "typed message": Prompt(["encrypt", "-sender-priv", ALICE_PRIV, "-recipient-pub", BOB_PUB,
                              "-msg", "-"], MESSAGE_PROMPT, b"typed\n\x04", b"typed\n", b"\x04",
                             b"Error reading standard input: no message to seal",
                             (b"typed\x04\x04", b"typed"), (b"typed\n\x04", b"typed\n"),
-                            (b"typed\npart", b"\x04", b""), b"ls\n"),
+                            (b"typed\npart", b"\x04", b""), b"ls\n", False),
     # The sealed text's reader takes a read at a time: what is typed after
-    # Ctrl-D in the same read is dropped, never left for the shell. What it
-    # kept at a stop is shown again, a control as '?'.
+    # Ctrl-D in the same read is dropped, never left for the shell, and what
+    # is typed once the text is read is the shell's. What it kept at a stop
+    # is shown again, a control as '?'.
     "sealed text": Prompt(["decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub", ALICE_PUB,
                            "-ciphertext", "-"], SEALED_PROMPT, TYPED_SEALED + b"\x04", b"y" * 40,
                           b"zz\x04", b"Invalid ciphertext hex: ",
                           (TYPED_SEALED + b"\x04", b"y" * 40),
                           (TYPED_SEALED + b"\n\x04", b"y" * 40),
                           (TYPED_SEALED[:40] + b"\x1b", b"\x7f" + TYPED_SEALED[40:] + b"\x04",
-                           TYPED_SEALED[:40] + b"?"), b""),
+                           TYPED_SEALED[:40] + b"?"), b"", True),
+    # A sealed text typed over lines, more of it kept at a stop than the
+    # reader writes again in one piece: each line break is shown again as
+    # one, and the line being typed goes on after it.
+    "sealed text over lines": Prompt(
+        ["decrypt", "-recipient-priv", BOB_PRIV, "-sender-pub", ALICE_PUB, "-ciphertext", "-"],
+        SEALED_PROMPT, b"\n".join(SEALED_LINES) + b"\n\x04", b"y" * 200, None, None, None, None,
+        (b"\n".join(SEALED_LINES[:4]) + b"\n\n" + SEALED_LINES[4][:20] + b"\x1b",
+         b"\x7f" + SEALED_LINES[4][20:] + b"\n" + b"\n".join(SEALED_LINES[5:]) + b"\n\x04",
+         LINE_BREAK.join(SEALED_LINES[:4]) + LINE_BREAK * 2 + SEALED_LINES[4][:20] + b"?"),
+        b"", True),
 }
 
 
@@ -134,12 +162,15 @@ def run_row(row):
     limit = None
     if how[0] == "throw":
         environment["QUORVALINE_SIGNAL_AT"] = "1 0"
+    if how[0] == "late":
+        environment["QUORVALINE_SIGNAL_AT"] = f"{READ_ENDED_STEP} {int(signal.SIGSTOP)}"
     if how[0] == "memory" and p.prompt == MESSAGE_PROMPT:
         limit = ADDRESS_SPACE
     job = Job(TEST_BUILD, p.args, environment, address_space=limit,
               closed_output=how[0] == "closed output")
     try:
-        result = p.result if how[0] in ("success", "stop", "stops", "bg", "typed") else None
+        result = p.result if how[0] in ("success", "stop", "stops", "bg", "typed", "late") else None
+        ahead_left = p.left_of(p.ahead)
         prompts_wanted = 1
         if how[0] != "throw":
             job.wait_for(p.prompt)
@@ -147,6 +178,13 @@ def run_row(row):
             job.type(p.good + p.ahead)
         elif how[0] == "typed":
             job.type(how[1])
+        elif how[0] == "late":
+            job.type(p.good)
+            expect(job.stopped()[0], "did not stop as the read ended")
+            job.type(TYPED_AS_READ_ENDS)
+            job.wait_for(TYPED_AS_READ_ENDS.replace(b"\n", b"\r\n"))
+            job.fg()
+            ahead_left = p.left_of(TYPED_AS_READ_ENDS)
         elif how[0] == "refused":
             job.type(p.bad + p.ahead)
         elif how[0] == "signal":
@@ -197,7 +235,8 @@ def run_row(row):
         if status_wanted == 0:
             expect(opened(p, out, result), f"the result {out[:80]!r}")
             expect(err == b"", f"standard error {err!r}")
-            expect(job.unread == p.ahead, f"{job.unread!r} left for the shell, not {p.ahead!r}")
+            expect(job.unread == ahead_left,
+                   f"{job.unread!r} left for the shell, not {ahead_left!r}")
         elif how[0] != "memory":  # the paste goes on until the job has ended
             expect(job.unread == b"", f"{job.unread[:80]!r} was left for the shell")
             expect(out == b"", f"standard output {out[:80]!r}")
@@ -244,7 +283,6 @@ def run_row(row):
 # starts: what is typed, and how the terminal shows it from the prompt on.
 A, B = TYPED_SEALED[:40], TYPED_SEALED[40:] + b"\x04"
 ERASED = b"\b \b"
-LINE_BREAK = b"\r\r\n"  # the reader's "\r\n", the terminal's output turning "\n" into "\r\n"
 EDITS = [
     ("erase at a line's start", A + b"\n\x7f\x7f" + B, A + LINE_BREAK + B[:8]),
     ("erase of a tab and a byte", A + b"z\t\x7f\x7f" + B, A + b"z " + ERASED * 2 + B[:8]),
@@ -290,7 +328,8 @@ WAYS += [(f"kill -{n.name} and fg", ("stop", n))
 WAYS += [("Ctrl-Z twice", ("stops", None)), ("Ctrl-Z, bg, fg", ("bg", None)),
          ("Ctrl-D in the middle of a line", ("eof mid-line",)),
          ("Ctrl-D after a line", ("eof after a line",)),
-         ("an exception", ("throw",)), ("out of memory", ("memory",))]
+         ("an exception", ("throw",)), ("out of memory", ("memory",)),
+         ("typing as the read ends", ("late",))]
 WAYS += [(name, ("typed", typed, shown)) for name, typed, shown in EDITS]
 
 
@@ -327,6 +366,8 @@ def dispositions_without_prompt():
 
 
 def wanted(prompt_name, how):
+    if prompt_name == "sealed text over lines":  # the other ways as for one line
+        return how[0] in ("stop", "stops", "bg")
     if how[0] == "throw":
         return PROMPTS[prompt_name].prompt == SENDER_PROMPT
     if how[0] == "typed":  # the terminal's own editing at the other prompts

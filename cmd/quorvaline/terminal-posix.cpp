@@ -115,12 +115,16 @@ char shownAs(unsigned char c) {
 // in full before it is published through activeSwitch, and only read there.
 // `kept` is the text read so far when it is shown as typed (null when typing
 // is hidden); the reader changes it only with the handled signals blocked.
+// When what is typed is `secret` (a key, a message), what was typed and not
+// read is thrown away on every way out, a success too, as readpassphrase
+// does, so that a pasted key file's other lines never reach the shell.
 struct Switch {
   Terminal terminal;
   termios saved;     // as the terminal was before
   termios switched;  // as it is while the text is read
   std::string_view prompt;
   const SecretText* kept;
+  bool secret;
 };
 
 std::atomic<const Switch*> activeSwitch{nullptr};
@@ -307,7 +311,10 @@ class Handlers {
 
 // Puts back the terminal and then the handlers on every way out of a read
 // switched by withSwitchedTerminal or of a TypingGuard, an exception
-// included, with the handled signals blocked, and then unblocks them.
+// included, with the handled signals blocked, and then unblocks them. After
+// a secret, what was typed and not read is thrown away first, while typing
+// is still hidden; in the foreground only, as a background job's flush would
+// take another job's typing.
 class PutBackOnExit {
  public:
   PutBackOnExit(const Switch& s, Handlers& handlers) : s_(s), handlers_(handlers) {}
@@ -316,6 +323,7 @@ class PutBackOnExit {
   ~PutBackOnExit() {
     handlers_.block();
     terminalStep(TerminalStep::kReadEnded);
+    if (s_.secret && inForeground(s_.terminal.in)) tcflush(s_.terminal.in, TCIFLUSH);
     if (terminalSwitched) putBack(s_);
     terminalStep(TerminalStep::kTerminalRestored);
     activeSwitch.store(nullptr);
@@ -331,14 +339,15 @@ class PutBackOnExit {
 
 // Runs `read` (taking the Switch) with the terminal switched: the flags
 // `cleared` of its local modes off, reads of a byte at a time; `kept` is the
-// text it reads, when typing is shown. Every change to the terminal and to
-// the handlers is made with the handled signals blocked, so that no signal
-// comes between them.
+// text it reads, when typing is shown; `secret` whether it is a secret. Every
+// change to the terminal and to the handlers is made with the handled signals
+// blocked, so that no signal comes between them.
 template <typename Read>
 std::expected<SecretText, std::string> withSwitchedTerminal(std::string_view prompt,
                                                             tcflag_t cleared,
-                                                            const SecretText* kept, Read&& read) {
-  Switch s{theTerminal(), {}, {}, prompt, kept};
+                                                            const SecretText* kept, bool secret,
+                                                            Read&& read) {
+  Switch s{theTerminal(), {}, {}, prompt, kept, secret};
   // The wait comes before the handlers, so that a stop in it is the
   // kernel's own, which a SIGCONT that comes first cancels.
   Handlers handlers;
@@ -454,7 +463,7 @@ const std::string_view kEndOfTypingKeys = "Ctrl-D";
 
 std::expected<SecretText, std::string> readHiddenKey(std::string_view prompt) {
   return withSwitchedTerminal(
-      prompt, ECHO | ECHONL, nullptr,
+      prompt, ECHO | ECHONL, nullptr, true,
       [](const Switch& s) -> std::expected<SecretText, std::string> {
         std::sig_atomic_t promptsSeen = promptsWrittenAgain;
         auto key =
@@ -474,7 +483,7 @@ std::expected<SecretText, std::string> readTypedText(std::string_view prompt, st
                                                      std::string_view tooLarge) {
   SecretText text;
   return withSwitchedTerminal(
-      prompt, ICANON | ECHO | ECHONL, &text,
+      prompt, ICANON | ECHO | ECHONL, &text, false,
       [&](const Switch& s) -> std::expected<SecretText, std::string> {
         LineEditor editor(s, text, limit);
         char piece[4096];
@@ -495,7 +504,7 @@ std::expected<SecretText, std::string> readTypedText(std::string_view prompt, st
 // The handlers with a Switch that leaves the terminal as it is: after a
 // stop, the terminal is set back to that.
 struct TypingGuard::State {
-  Switch s{theTerminal(), {}, {}, {}, nullptr};
+  Switch s{theTerminal(), {}, {}, {}, nullptr, true};
   Handlers handlers;
   std::optional<PutBackOnExit> putBack;
 };

@@ -57,18 +57,56 @@ HANDLE consoleOutput() {
 
 bool promptShown = false;
 
-// The console's input mode as it was while typing is hidden, for the
-// control handler to put back.
-HANDLE hiddenConsole;
+// Throws away what was typed at `console` and not read: what the console
+// holds, and what was taken from it and not yet handed out.
+void discardTyping(HANDLE console) {
+  FlushConsoleInputBuffer(console);
+  consoleInput.drop();
+}
+
+// The console whose typing is guarded, and its input mode as it was before,
+// for the control handler.
+HANDLE guardedConsole;
 DWORD savedMode;
 
 // Runs on a thread of its own for Ctrl-C, Ctrl-Break, closing the window,
-// logging off and shutting down: puts the console back and lets the next
-// handler, in the end the system's, end the process.
+// logging off and shutting down: throws away what was typed and puts the
+// console back, and lets the next handler, in the end the system's, end the
+// process.
 BOOL WINAPI onConsoleEvent(DWORD) {
-  SetConsoleMode(hiddenConsole, savedMode);
+  FlushConsoleInputBuffer(guardedConsole);
+  SetConsoleMode(guardedConsole, savedMode);
   return FALSE;
 }
+
+// While it lives, a secret is typed at the console in the input mode that
+// `modeOf` makes of the console's: on every way out, a success too, and at a
+// control event, what was typed and not read is thrown away, so that none of
+// it reaches the shell or the next prompt, and the mode is put back.
+class SecretTyping {
+ public:
+  template <typename ModeOf>
+  SecretTyping(HANDLE console, ModeOf modeOf) {
+    if (!GetConsoleMode(console, &savedMode)) return;
+    guardedConsole = console;
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    SetConsoleMode(console, modeOf(savedMode));
+    guarded_ = true;
+  }
+  SecretTyping(const SecretTyping&) = delete;
+  SecretTyping& operator=(const SecretTyping&) = delete;
+  ~SecretTyping() {
+    if (!guarded_) return;
+    discardTyping(guardedConsole);
+    SetConsoleMode(guardedConsole, savedMode);
+    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+  }
+
+  bool guarded() const { return guarded_; }
+
+ private:
+  bool guarded_ = false;
+};
 
 std::string reasonOf(int error) { return std::strerror(error); }
 
@@ -118,15 +156,14 @@ int writeConsole(HANDLE console, std::string_view text) {
 
 std::expected<SecretText, std::string> readHiddenKey(std::string_view prompt) {
   writeToTerminal(prompt);
-  hiddenConsole = GetStdHandle(STD_INPUT_HANDLE);
-  if (!GetConsoleMode(hiddenConsole, &savedMode)) return std::unexpected(reasonOf(EBADF));
-  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
-  SetConsoleMode(hiddenConsole, savedMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-
-  auto key = readTypedKey([](SecretText& lines) { return readLineOnto(hiddenConsole, lines); });
-
-  SetConsoleMode(hiddenConsole, savedMode);
-  SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+  const HANDLE console = GetStdHandle(STD_INPUT_HANDLE);
+  std::expected<SecretText, std::string> key;
+  {
+    const SecretTyping hidden(
+        console, [](DWORD mode) { return mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT); });
+    if (!hidden.guarded()) return std::unexpected(reasonOf(EBADF));
+    key = readTypedKey([&](SecretText& lines) { return readLineOnto(console, lines); });
+  }
   writeToTerminal("\n");
   return key;
 }
@@ -153,11 +190,15 @@ void writeToTerminal(std::string_view text) {
 }
 
 void discardUnreadTyping() {
-  if (promptShown) FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+  if (promptShown) discardTyping(GetStdHandle(STD_INPUT_HANDLE));
 }
 
 // A console has no job control that stops the process at a prompt: a typed
-// message is not guarded there.
-struct TypingGuard::State {};
-TypingGuard::TypingGuard(bool) {}
+// message is guarded for the ways out it has, its mode left as it is.
+struct TypingGuard::State {
+  SecretTyping typing{GetStdHandle(STD_INPUT_HANDLE), [](DWORD mode) { return mode; }};
+};
+TypingGuard::TypingGuard(bool typed) {
+  if (typed) state_ = std::make_unique<State>();
+}
 TypingGuard::~TypingGuard() = default;

@@ -13,7 +13,9 @@
 // signal ends the process, which then ends by that signal. A signal that
 // stops the process puts it back first; when the process continues in the
 // foreground, the switch and the prompt come again. Signals ignored when the
-// program started stay ignored.
+// program started stay ignored. After a secret (a hidden key, a typed
+// message), what was typed and not read is thrown away on every way out,
+// success included, so that none of it reaches the shell or the next prompt.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +29,8 @@
 
 // Reads a private key typed or pasted at the terminal after `prompt`, hidden:
 // one line, or the three lines keygen writes (then the private key's text is
-// given). Ends the prompt's line itself. Gives the key text, or the reason
-// reading failed.
+// given), and throws away what was typed after it. Ends the prompt's line
+// itself. Gives the key text, or the reason reading failed.
 std::expected<SecretText, std::string> readHiddenKey(std::string_view prompt);
 
 // The keys that end a text typed at this system's terminal, as its prompts
@@ -39,7 +41,8 @@ extern const std::string_view kEndOfTypingKeys;
 // Reads a text typed or pasted at the terminal after `prompt` until Ctrl-D,
 // shown as typed, however long its lines: the terminal's line limit does not
 // apply, and erase, word erase and kill work as on a line. More than `limit`
-// bytes fails with `tooLarge`.
+// bytes fails with `tooLarge`. The text is no secret: what is typed once it
+// has been read stays for the shell.
 std::expected<SecretText, std::string> readTypedText(std::string_view prompt, std::size_t limit,
                                                      std::string_view tooLarge);
 
@@ -51,8 +54,9 @@ void writeToTerminal(std::string_view text);
 // While it lives, when `typed` is true, a text typed at the terminal in the
 // terminal's own mode (a message, after its prompt) is guarded as a hidden
 // key is: a signal that ends or stops the process throws away first what was
-// typed and not read, as Ctrl-C and Ctrl-Z do, so that none of it reaches
-// the shell. The terminal's mode is left as it is.
+// typed and not read, as Ctrl-C and Ctrl-Z do, and so does the guard when it
+// goes, however reading ended, so that none of it reaches the shell. The
+// terminal's mode is left as it is.
 class TypingGuard {
  public:
   explicit TypingGuard(bool typed);

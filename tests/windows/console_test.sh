@@ -2,7 +2,8 @@
 # The Windows program at Wine's console, under a pseudo-terminal of tmux's:
 # a private key typed after the prompt is not shown and seals, and so is
 # keygen's output pasted there; a message typed after its prompt, which names
-# Ctrl-Z then Enter, is shown and sealed; Ctrl-C at the prompt leaves the terminal echoing again; plaintext written to the console
+# Ctrl-Z then Enter, is shown and sealed; a line typed after the key is
+# thrown away, not taken as the message; Ctrl-C at the prompt leaves the terminal echoing again; plaintext written to the console
 # shows its text as it is and the bytes a terminal would act on as \xHH,
 # with the note.
 #   console_test.sh WINDOWS_PROGRAM
@@ -65,6 +66,19 @@ for end in C-z C-d; do
     [ "$opened" = "Plaintext: two words" ] || fail "$end: the typed message opened as: $opened"
   fi
 done
+
+# A line typed after the key, before the message's prompt, is thrown away
+# with the rest of what was typed at the hidden prompt: it is not taken as
+# the message.
+start ahead "stty susp undef; '$program' encrypt -sender-priv - -recipient-pub $bobPub -msg - >'$work/ahead'; echo status=\$?"
+if waitFor ahead "Sender's private key:"; then
+  tmux send-keys -t ahead "$alicePriv" Enter "typed ahead" Enter
+  waitFor ahead "Message (end with Ctrl-Z then Enter):" &&
+    tmux send-keys -t ahead "after the prompt" Enter C-z Enter
+  waitFor ahead "status=0" || true
+  opened="$("$program" decrypt -recipient-priv $bobPriv -sender-pub $alicePub -ciphertext - <"$work/ahead")"
+  [ "$opened" = "Plaintext: after the prompt" ] || fail "typing ahead of the message's prompt: the message opened as: $opened"
+fi
 
 # Ctrl-C at the prompt ends the program and leaves the terminal echoing.
 start interrupted "'$program' encrypt -sender-priv - -recipient-pub $bobPub -msg noon; stty -a >'$work/stty'; echo ended"
