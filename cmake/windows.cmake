@@ -29,7 +29,10 @@ quorvaline_version_resource(quorvaline VFT_APP
 quorvaline_version_resource(quorvaline_shared VFT_DLL "quorvaline's C interface")
 
 # The static library as the zip ships it: the C interface with the objects
-# of libsodium and of the runtimes a C program's link does not bring.
+# of libsodium and of the runtimes a C program's link does not bring, the
+# C++ runtime's thread calls on Windows's own locks rather than winpthreads,
+# so that it links with a MinGW-w64 of either C runtime.
+add_library(quorvaline_zip_threads OBJECT ${PROJECT_SOURCE_DIR}/packaging/windows/runtime-threads.c)
 set(QUORVALINE_ZIP_STATIC ${PROJECT_BINARY_DIR}/release/libquorvaline.a)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.a
                 OUTPUT_VARIABLE QUORVALINE_LIBSTDCXX OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -43,10 +46,12 @@ find_program(QUORVALINE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQ
 add_custom_command(OUTPUT ${QUORVALINE_ZIP_STATIC}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/release
   COMMAND ${QUORVALINE_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/windows_static_library.py
-          ${QUORVALINE_ZIP_STATIC} ${CMAKE_C_COMPILER} ${CMAKE_AR}
-          $<TARGET_FILE:quorvaline_static> ${QUORVALINE_LIBSODIUM_STATIC} ${QUORVALINE_LIBSTDCXX}
-          ${QUORVALINE_LIBSSP} ${QUORVALINE_LIBWINPTHREAD}
-  DEPENDS quorvaline_static ${PROJECT_SOURCE_DIR}/scripts/windows_static_library.py
+          ${QUORVALINE_ZIP_STATIC} ${CMAKE_C_COMPILER} ${CMAKE_AR} ${CMAKE_OBJCOPY} ${CMAKE_NM}
+          $<TARGET_OBJECTS:quorvaline_zip_threads> $<TARGET_FILE:quorvaline_static>
+          ${QUORVALINE_LIBWINPTHREAD} ${QUORVALINE_LIBSODIUM_STATIC} ${QUORVALINE_LIBSTDCXX}
+          ${QUORVALINE_LIBSSP}
+  DEPENDS quorvaline_static quorvaline_zip_threads
+          ${PROJECT_SOURCE_DIR}/scripts/windows_static_library.py
   VERBATIM)
 add_custom_target(release_static_library DEPENDS ${QUORVALINE_ZIP_STATIC})
 
