@@ -220,6 +220,11 @@ bool isAnotherReader(PSID reader, PSID owner, PSID user) {
 bool inputIsFileOthersCanRead() {
   const HANDLE input = handleOf(Stream::kIn);
   if (!usable(input) || GetFileType(input) != FILE_TYPE_DISK) return false;
+  // A file this handle cannot read (Wine gives one for a closed descriptor)
+  // holds no key to warn of; a read of no bytes checks the handle alone.
+  char none = 0;
+  DWORD got = 0;
+  if (!ReadFile(input, &none, 0, &got, nullptr)) return false;
   const std::vector<BYTE> user = processUser();
   if (user.empty()) return false;
   const PSID userSid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
