@@ -14,59 +14,58 @@
  * 0 until its function has run. No call here takes a mutex twice on one
  * thread, so Windows's slim locks, which are not recursive, serve the
  * runtime's recursive one too. */
-#include <windows.h>
-
 #include <errno.h>
 #include <pthread.h>
+#include <windows.h>
 
 /* A winpthreads initial value made the initial value of Windows's lock in
  * the same word, once, whichever thread comes first. */
-static void *initialised(void *word) {
-  void *volatile *slot = (void *volatile *)word;
-  void *value = *slot;
+static void* initialised(void* word) {
+  void* volatile* slot = (void* volatile*)word;
+  void* value = *slot;
   if ((intptr_t)value < 0 && (intptr_t)value >= -3) {
     InterlockedCompareExchangePointer(slot, NULL, value);
   }
   return word;
 }
 
-int quorvaline_threads_mutex_init(pthread_mutex_t *mutex, const pthread_mutexattr_t *attributes) {
+int quorvaline_threads_mutex_init(pthread_mutex_t* mutex, const pthread_mutexattr_t* attributes) {
   (void)attributes;
-  InitializeSRWLock((SRWLOCK *)mutex);
+  InitializeSRWLock((SRWLOCK*)mutex);
   return 0;
 }
 
-int quorvaline_threads_mutex_destroy(pthread_mutex_t *mutex) {
+int quorvaline_threads_mutex_destroy(pthread_mutex_t* mutex) {
   (void)mutex;
   return 0;
 }
 
-int quorvaline_threads_mutex_lock(pthread_mutex_t *mutex) {
-  AcquireSRWLockExclusive((SRWLOCK *)initialised(mutex));
+int quorvaline_threads_mutex_lock(pthread_mutex_t* mutex) {
+  AcquireSRWLockExclusive((SRWLOCK*)initialised(mutex));
   return 0;
 }
 
-int quorvaline_threads_mutex_unlock(pthread_mutex_t *mutex) {
-  ReleaseSRWLockExclusive((SRWLOCK *)mutex);
+int quorvaline_threads_mutex_unlock(pthread_mutex_t* mutex) {
+  ReleaseSRWLockExclusive((SRWLOCK*)mutex);
   return 0;
 }
 
-int quorvaline_threads_cond_wait(pthread_cond_t *condition, pthread_mutex_t *mutex) {
-  return SleepConditionVariableSRW((CONDITION_VARIABLE *)initialised(condition), (SRWLOCK *)mutex,
+int quorvaline_threads_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex) {
+  return SleepConditionVariableSRW((CONDITION_VARIABLE*)initialised(condition), (SRWLOCK*)mutex,
                                    INFINITE, 0)
              ? 0
              : EINVAL;
 }
 
-int quorvaline_threads_cond_broadcast(pthread_cond_t *condition) {
-  WakeAllConditionVariable((CONDITION_VARIABLE *)initialised(condition));
+int quorvaline_threads_cond_broadcast(pthread_cond_t* condition) {
+  WakeAllConditionVariable((CONDITION_VARIABLE*)initialised(condition));
   return 0;
 }
 
 enum { kOnceNotRun = 0, kOnceRunning = 1, kOnceDone = 2 };
 
-int quorvaline_threads_once(pthread_once_t *once, void (*function)(void)) {
-  volatile LONG *state = (volatile LONG *)once;
+int quorvaline_threads_once(pthread_once_t* once, void (*function)(void)) {
+  volatile LONG* state = (volatile LONG*)once;
   if (InterlockedCompareExchange(state, kOnceRunning, kOnceNotRun) == kOnceNotRun) {
     function();
     InterlockedExchange(state, kOnceDone);

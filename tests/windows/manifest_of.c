@@ -7,12 +7,14 @@
 
 int main(void) {
   int argc = 0;
-  wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argv == NULL || argc != 2) return 2;
-  HMODULE image = LoadLibraryExW(argv[1], NULL, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  HRSRC found = image == NULL ? NULL
-                              : FindResourceW(image, MAKEINTRESOURCEW(CREATEPROCESS_MANIFEST_RESOURCE_ID),
-                                              MAKEINTRESOURCEW(24)); /* RT_MANIFEST */
+  HMODULE image =
+      LoadLibraryExW(argv[1], NULL, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  HRSRC found = image == NULL
+                    ? NULL
+                    : FindResourceW(image, MAKEINTRESOURCEW(CREATEPROCESS_MANIFEST_RESOURCE_ID),
+                                    MAKEINTRESOURCEW(24)); /* RT_MANIFEST */
   HGLOBAL loaded = found == NULL ? NULL : LoadResource(image, found);
   if (loaded == NULL) {
     fprintf(stderr, "no manifest: error %lu\n", GetLastError());
