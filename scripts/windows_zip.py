@@ -3,10 +3,11 @@
 
     windows_zip.py ZIP FOLDER SOURCE_DIR STRIP NAME=PATH...
 
-Every entry goes in FOLDER, named NAME there.
-Programs and DLLs go in stripped of their symbols and debug information by
-STRIP, as the Linux packages carry theirs, and static libraries stripped of
-their debug information alone, keeping the symbols a link needs. Entries are sorted by name, stored with deflate at a fixed level, and dated
+Every entry goes in the one folder FOLDER, named NAME there. Programs and
+DLLs go in stripped of their symbols and debug information by STRIP, as the
+Linux packages carry theirs, and static libraries stripped of their debug
+information alone, keeping the symbols a link needs. Entries are sorted by
+name, stored with deflate at a fixed level, and dated
 SOURCE_DATE_EPOCH, or else the last commit's time in SOURCE_DIR; text files
 and C sources get CR LF line endings, as Windows editors expect.
 """
