@@ -208,7 +208,8 @@ bool isAnotherReader(PSID reader, PSID owner, PSID user) {
       IsWellKnownSid(reader, WinBuiltinAdministratorsSid)) {
     return false;
   }
-  return !(IsWellKnownSid(reader, WinCreatorOwnerRightsSid) && EqualSid(owner, user));
+  return !(IsWellKnownSid(reader, WinCreatorOwnerRightsSid) && owner != nullptr &&
+           EqualSid(owner, user));
 }
 
 }  // namespace
