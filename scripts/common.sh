@@ -184,7 +184,8 @@ check_sodium() {
   sed -n 's/^# PASS: *//p' "$dir/check.log"
 }
 
-# Windows: mingw-w64's compiler and Wine, which runs what it builds.
+# Windows: mingw-w64's compiler and Wine, which runs what it builds. (Debian
+# 12 has no mingw-w64 built for UCRT: the test of the zip makes one of this.)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64)
 WINDOWS_TRIPLE=x86_64-w64-mingw32
 WINDOWS_SODIUM_DIR="$ROOT/build-windows-sodium"

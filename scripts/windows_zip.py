@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Writes a zip whose bytes depend only on the files put in it.
 
-    windows_zip.py ZIP SOURCE_DIR STRIP NAME=PATH...
+    windows_zip.py ZIP FOLDER SOURCE_DIR STRIP NAME=PATH...
 
-Programs and DLLs go in stripped of their symbols and debug information by
-STRIP, as the Linux packages carry theirs, and static libraries stripped of
-their debug information alone, keeping the symbols a link needs. Entries are sorted by name, stored with deflate at a fixed level, and dated
+Every entry goes in the one folder FOLDER, named NAME there. Programs and
+DLLs go in stripped of their symbols and debug information by STRIP, as the
+Linux packages carry theirs, and static libraries stripped of their debug
+information alone, keeping the symbols a link needs. Entries are sorted by
+name, stored with deflate at a fixed level, and dated
 SOURCE_DATE_EPOCH, or else the last commit's time in SOURCE_DIR; text files
-get CR LF line endings, as Windows editors expect.
+and C sources get CR LF line endings, as Windows editors expect.
 """
 import os
 import subprocess
@@ -41,7 +43,8 @@ def stripped(strip, path, seconds, *options):
 
 
 def main():
-    target, source_dir, strip, entries = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+    target, folder, source_dir, strip = sys.argv[1:5]
+    entries = sys.argv[5:]
     # A zip's dates start in 1980.
     seconds = max(epoch(source_dir), 315532800)
     date = time.gmtime(seconds)[:6]
@@ -53,9 +56,9 @@ def main():
                 data = stripped(strip, path, seconds, "--strip-debug")
             else:
                 data = read(path)
-            if name.endswith(".txt"):
+            if name.endswith((".txt", ".c")):
                 data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
-            info = zipfile.ZipInfo("quorvaline/" + name, date)
+            info = zipfile.ZipInfo(folder + "/" + name, date)
             info.compress_type = zipfile.ZIP_DEFLATED
             info.create_system = 0
             info.external_attr = 0

@@ -24,6 +24,14 @@
 #include "process.hpp"
 #include "support.hpp"
 
+// The command that the warning about a key file others can read gives: the
+// program under test may be the Windows one, whose files have access lists.
+#ifdef QUORVALINE_FILES_HAVE_ACCESS_LISTS
+#define QUORVALINE_OWNER_ALONE_COMMAND "icacls FILE /inheritance:r /grant:r \"%USERNAME%:F\""
+#else
+#define QUORVALINE_OWNER_ALONE_COMMAND "chmod 600 FILE"
+#endif
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -447,7 +455,7 @@ TEST(Cli, PrivateKeyFilesStayPrivate) {
 
   const std::string warning =
       "Warning: other users can read the private key file on standard input; make it yours "
-      "alone with: chmod 600 FILE\n";
+      "alone with: " QUORVALINE_OWNER_ALONE_COMMAND "\n";
   for (const bool readable : {false, true}) {
     if (readable) fs::permissions(keyFile, fs::perms::group_read, fs::perm_options::add);
     const ProcessResult sealed =
@@ -1087,7 +1095,7 @@ TEST(CliStdin, EveryWarningAgainstEveryShapeOfStandardInput) {
       "several words\n";
   const std::string readable =
       "Warning: other users can read the private key file on standard input; make it yours "
-      "alone with: chmod 600 FILE\n";
+      "alone with: " QUORVALINE_OWNER_ALONE_COMMAND "\n";
   const std::string lineBreak =
       "Warning: the message begins with a line break: a blank line at the end of the key file "
       "becomes part of the message\n";

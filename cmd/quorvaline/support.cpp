@@ -61,7 +61,8 @@ void warnWhenOthersCanRead() {
   if (inputIsFileOthersCanRead()) {
     warn(
         "other users can read the private key file on standard input; make it yours alone "
-        "with: chmod 600 FILE");
+        "with: " +
+        std::string(ownerAloneCommand()));
   }
 }
 

@@ -55,6 +55,8 @@ bool inputIsFileOthersCanRead() {
          (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
+std::string_view ownerAloneCommand() { return "chmod 600 FILE"; }
+
 std::expected<void, SharedOutput> restrictOutputToOwner() {
   struct stat status;
   if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return {};

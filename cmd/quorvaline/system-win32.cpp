@@ -1,4 +1,6 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -176,15 +178,85 @@ int writeAll(Stream stream, std::string_view text) {
   return 0;
 }
 
-// Windows files carry access lists rather than modes, so neither applies.
+// Windows files carry access lists rather than modes: see below.
 bool isRegularFile(std::string_view path) {
   const DWORD attributes = GetFileAttributesW(wideOf(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-bool inputIsFileOthersCanRead() { return false; }
+namespace {
+
+// The process's user, for telling the file's readers apart.
+std::vector<BYTE> processUser() {
+  std::vector<BYTE> user;
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return user;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  user.resize(size);
+  if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) user.clear();
+  CloseHandle(token);
+  return user;
+}
+
+// Whether `reader`, granted to read by an entry of a file owned by `owner`,
+// is another user: not this process's, nor the system or the
+// administrators, who may read any file anyway, as root may on POSIX.
+bool isAnotherReader(PSID reader, PSID owner, PSID user) {
+  if (EqualSid(reader, user) || IsWellKnownSid(reader, WinLocalSystemSid) ||
+      IsWellKnownSid(reader, WinBuiltinAdministratorsSid)) {
+    return false;
+  }
+  return !(IsWellKnownSid(reader, WinCreatorOwnerRightsSid) && owner != nullptr &&
+           EqualSid(owner, user));
+}
+
+}  // namespace
+
+// Whether an entry of the access list lets another reader read the bytes.
+// Entries that deny are not weighed against those that allow, so a list
+// that allows a group and denies each of its members is warned of all the
+// same; a file without a list is anyone's.
+bool inputIsFileOthersCanRead() {
+  const HANDLE input = handleOf(Stream::kIn);
+  if (!usable(input) || GetFileType(input) != FILE_TYPE_DISK) return false;
+  // A file this handle cannot read (Wine gives one for a closed descriptor)
+  // holds no key to warn of; a read of no bytes checks the handle alone.
+  char none = 0;
+  DWORD got = 0;
+  if (!ReadFile(input, &none, 0, &got, nullptr)) return false;
+  const std::vector<BYTE> user = processUser();
+  if (user.empty()) return false;
+  const PSID userSid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+  PSID owner = nullptr;
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(input, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      &owner, nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool othersRead = list == nullptr;
+  for (DWORD index = 0; list != nullptr && index < list->AceCount && !othersRead; ++index) {
+    void* entry = nullptr;
+    if (!GetAce(list, index, &entry)) break;
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    const BYTE type = allowed->Header.AceType;
+    othersRead = (type == ACCESS_ALLOWED_ACE_TYPE || type == ACCESS_ALLOWED_CALLBACK_ACE_TYPE) &&
+                 (allowed->Header.AceFlags & INHERIT_ONLY_ACE) == 0 &&
+                 (allowed->Mask & (FILE_READ_DATA | GENERIC_READ | GENERIC_ALL)) != 0 &&
+                 isAnotherReader(const_cast<DWORD*>(&allowed->SidStart), owner, userSid);
+  }
+  LocalFree(descriptor);
+  return othersRead;
+}
+
+// keygen's file is left with the access list its folder gives it.
 std::expected<void, SharedOutput> restrictOutputToOwner() { return {}; }
+
+std::string_view ownerAloneCommand() {
+  return "icacls FILE /inheritance:r /grant:r \"%USERNAME%:F\"";
+}
 
 void* reserveRegion(std::size_t capacity, std::size_t) {
   // Committed pages are backed by memory only once they are written.

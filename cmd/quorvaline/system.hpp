@@ -35,9 +35,14 @@ bool isTerminal(Stream stream);
 // made the UTF-16 that file names are (not text in the ANSI code page).
 bool isRegularFile(std::string_view path);
 
-// Whether standard input is a file that users other than its owner may
-// read, where the system says so by the file's mode.
+// Whether standard input is a file that other users may read: by its mode
+// (group or others) on POSIX; on Windows, by an entry of its access list
+// for anyone but this process's user, the system and the administrators.
 bool inputIsFileOthersCanRead();
+
+// The command that makes the file FILE its owner's alone, for the warning
+// that others can read a key file.
+std::string_view ownerAloneCommand();
 
 // Why standard output cannot be kept from other users.
 enum class SharedOutput {

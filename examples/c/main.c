@@ -1,7 +1,8 @@
 /* Seals a message from Alice to Bob through the C interface, opens it as
- * Bob, and shows that an altered copy does not open.
- *   cmake -S . -B build -DCMAKE_PREFIX_PATH=<install prefix>
+ * Bob, and shows that an altered copy does not open. Where the library is
+ * installed:
  *   cc -std=c99 main.c $(pkg-config --cflags --libs quorvaline)
+ * and from the Windows zip's folder, as its README.txt says.
  */
 #include <quorvaline/quorvaline.h>
 #include <stdio.h>

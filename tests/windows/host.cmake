@@ -10,13 +10,17 @@ target_link_libraries(cli_windows_test PRIVATE test_support GTest::gtest_main qu
 # not call: that test is left out below.
 target_compile_definitions(cli_windows_test PRIVATE
   QUORVALINE_BINARY="${QUORVALINE_WINDOWS_PROGRAM}"
-  QUORVALINE_SHORT_WRITES_BINARY="${QUORVALINE_WINDOWS_PROGRAM}")
+  QUORVALINE_SHORT_WRITES_BINARY="${QUORVALINE_WINDOWS_PROGRAM}"
+  QUORVALINE_FILES_HAVE_ACCESS_LISTS)
 # A Windows command line is UTF-16 text of at most 32767 characters: it
 # cannot carry bytes that are not UTF-8, nor an argument of 100000 bytes;
 # trade_test.sh seals text that is not ASCII instead. Windows files have
-# access lists, not the modes that keygen and encrypt look at.
+# access lists, not the modes that keygen sets; Wine shows a file's mode as
+# an access list, an entry for Everyone where others may read it, so the
+# warnings about a key file others can read are tested (those of the group
+# alone Wine does not show: release_test.sh).
 gtest_discover_tests(cli_windows_test TEST_PREFIX windows. DISCOVERY_TIMEOUT 60
-                     TEST_FILTER -Cli.KeygenEncryptDecryptRoundTrip:CliStdin.LongMessageSealedByEncryptOpensFromStandardInput:Cli.PrivateKeyFilesStayPrivate:Cli.KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey:CliStdin.EveryWarningAgainstEveryShapeOfStandardInput:Cli.ShortWritesAreContinued
+                     TEST_FILTER -Cli.KeygenEncryptDecryptRoundTrip:CliStdin.LongMessageSealedByEncryptOpensFromStandardInput:Cli.PrivateKeyFilesStayPrivate:Cli.KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey:Cli.ShortWritesAreContinued
                      PROPERTIES LABELS windows)
 
 add_test(NAME windows.trade COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/trade_test.sh
