@@ -45,10 +45,12 @@ MODULE = "quorvaline._quorvaline"
 # What of the project the module is built from: the engine, the C interface
 # and the messages, the CMake files that configure them (the top-level one
 # configures the program's target and its Debian package too, so that their
-# sources come along), the module's own sources, and the licence.
+# sources come along), the module's own sources, and the licence; and the
+# package's tests with the files they read.
 SDIST_PARTS = ["CMakeLists.txt", "LICENSE", "cmake", "pkg", "cmd/quorvaline",
                "packaging/debian", "python/CMakeLists.txt", "python/module.c", "python/buffer.h",
-               "python/old_glibc.c", "python/module.map"]
+               "python/old_glibc.c", "python/module.map", "python/tests", "tests/hardening_test.sh",
+               "testdata/vectors.json", "examples/python/key_files.py", "docs/library.md"]
 
 
 def project_version() -> str:
@@ -189,7 +191,8 @@ class SourceDistribution(sdist):
             source, copy = ROOT / part, Path(base_dir) / part
             copy.parent.mkdir(parents=True, exist_ok=True)
             if source.is_dir():
-                shutil.copytree(source, copy, dirs_exist_ok=True)
+                shutil.copytree(source, copy, dirs_exist_ok=True,
+                                ignore=shutil.ignore_patterns("__pycache__"))
             else:
                 shutil.copyfile(source, copy)
 

@@ -73,7 +73,11 @@ def test_the_wheel_is_tagged_for_what_its_module_needs() -> None:
     [record] = Path(quorvaline.__file__).parents[1].glob("quorvaline-*.dist-info")
     assert re.findall(r"^Tag: (.*)$", (record / "WHEEL").read_text(), re.M) == [
         f"cp39-abi3-manylinux_2_{newest}_{platform.machine()}"]
-    assert "\nRequires-Python: >=3.9\n" in (record / "METADATA").read_text()
+    metadata_text = (record / "METADATA").read_text()
+    assert "\nRequires-Python: >=3.9\n" in metadata_text
+    # The package's README, as the long description.
+    assert "\nDescription-Content-Type: text/markdown\n" in metadata_text
+    assert "\n\n# quorvaline for Python\n" in metadata_text and "## Building from the sdist" in metadata_text
 
 
 # Asks old_glibc.c's walk of the program headers and glibc's own

@@ -1,8 +1,11 @@
 """The sdist, given as --sdist, carries what the module is built from: the
-package, the engine, the C interface, the messages, the CMake files that
-configure them and the licence, and nothing else of the project."""
+package and its README, the engine, the C interface, the messages, the CMake
+files that configure them and the licence, the package's tests and what they
+read, and nothing else of the project; and a build that lacks one of the
+tools or libraries it needs says which in one sentence."""
 from __future__ import annotations
 
+import importlib.util
 import os
 import platform
 import subprocess
@@ -14,21 +17,23 @@ import pytest
 
 from conftest import SOURCE
 
-PACKAGE = {"PKG-INFO", "setup.cfg", "setup.py", "pyproject.toml", "LICENSE",
+PACKAGE = {"PKG-INFO", "setup.cfg", "setup.py", "pyproject.toml", "LICENSE", "README.md",
            "quorvaline/__init__.py", "quorvaline/_quorvaline.pyi", "quorvaline/py.typed"}
 # The project's parts, whole: the top-level CMake file configures the
 # program's target and its Debian package too, so that their sources come
 # along.
 PARTS = ["CMakeLists.txt", "cmake", "pkg", "cmd/quorvaline", "packaging/debian",
          "python/CMakeLists.txt", "python/module.c", "python/buffer.h", "python/old_glibc.c",
-         "python/module.map"]
+         "python/module.map", "python/tests", "tests/hardening_test.sh", "testdata/vectors.json",
+         "examples/python/key_files.py", "docs/library.md"]
 
 
 def files_of(part: str) -> set[str]:
     path = SOURCE / part
     if path.is_file():
         return {part}
-    return {str(file.relative_to(SOURCE)) for file in path.rglob("*") if file.is_file()}
+    return {str(file.relative_to(SOURCE)) for file in path.rglob("*")
+            if file.is_file() and "__pycache__" not in file.parts}
 
 
 def test_the_sdist_carries_what_the_module_is_built_from(request: pytest.FixtureRequest) -> None:
@@ -43,6 +48,7 @@ def test_the_sdist_carries_what_the_module_is_built_from(request: pytest.Fixture
     expected = PACKAGE.union(*(files_of(part) for part in PARTS))
     assert names == expected, (sorted(names - expected), sorted(expected - names))
     assert "pkg/capi/quorvaline.h" in names and "pkg/engine/engine.cpp" in names
+    assert "python/tests/test_wiping.py" in names
 
 
 # A stand-in for a tool of another version: it says its version and fails at
@@ -75,9 +81,7 @@ def test_a_build_without_what_it_needs_says_what_in_one_sentence(missing: str,
     """Building the package from its sources, as pip does, where one of the
     build's needs is missing: the error is one sentence that names it, with
     no traceback and none of CMake's output."""
-    try:
-        import setuptools  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("setuptools") is None:
         pytest.skip("this Python has no setuptools to build with")
     environment = {name: value for name, value in os.environ.items()
                    if name not in ("QUORVALINE_CMAKE_OPTIONS", "CXX")}
