@@ -25,6 +25,7 @@ import re
 import shutil
 import subprocess
 import sys
+import sysconfig
 from pathlib import Path
 
 from setuptools import Extension, setup
@@ -109,7 +110,8 @@ def needs(tree: Path) -> str | None:
     if version_of(cmake) < (3, 25):
         return f"the build needs cmake 3.25 or newer, not {cmake.split()[2]}: install a newer cmake"
     cache = tree / "CMakeCache.txt"
-    chosen = re.search(r"^CMAKE_CXX_COMPILER:\w+=(.+)$", cache.read_text(), re.M) if cache.is_file() else None
+    chosen = re.search(r"^CMAKE_CXX_COMPILER:\w+=(.+)$", cache.read_text(), re.M) \
+        if cache.is_file() else None
     compiler = chosen.group(1) if chosen else os.environ.get("CXX", "c++")
     macros = output_of(compiler, "-dM", "-E", "-x", "c++", "-")
     if macros is None:
@@ -128,6 +130,10 @@ def needs(tree: Path) -> str | None:
     if not (Path(libdir.strip()) / "libsodium.a").is_file():
         return (f"the build needs libsodium's static library, libsodium.a, and {libdir.strip()} "
                 f"has none: install libsodium-dev, or build libsodium with --enable-static")
+    headers = Path(sysconfig.get_path("include"))
+    if not (headers / "Python.h").is_file():
+        return (f"the build needs this Python's headers, and {headers} has no Python.h: install "
+                f"them (for Debian's Python, python3-dev)")
     return None
 
 
@@ -149,7 +155,8 @@ class CMakeBuild(build_ext):
                 except OSError:
                     done = -1
                 if done != 0:
-                    missing = needs(tree) or f"{' '.join(command[:2])} failed"
+                    missing = needs(tree) or ("CMake could not configure the project"
+                                              if command[1] == "-S" else "the module did not build")
                     raise ExecError(f"{missing} (CMake's output: {log})")
         target = Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)

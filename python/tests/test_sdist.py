@@ -5,12 +5,12 @@ read, and nothing else of the project; and a build that lacks one of the
 tools or libraries it needs says which in one sentence."""
 from __future__ import annotations
 
-import importlib.util
 import os
 import platform
 import subprocess
 import sys
 import tarfile
+from importlib import metadata
 from pathlib import Path
 
 import pytest
@@ -26,6 +26,10 @@ PARTS = ["CMakeLists.txt", "cmake", "pkg", "cmd/quorvaline", "packaging/debian",
          "python/CMakeLists.txt", "python/module.c", "python/buffer.h", "python/old_glibc.c",
          "python/module.map", "python/tests", "tests/hardening_test.sh", "testdata/vectors.json",
          "examples/python/key_files.py", "docs/library.md"]
+
+
+# The package's own folder: python/ in the project, the top of an sdist.
+PACKAGE_FOLDER = SOURCE / "python" if (SOURCE / "python" / "setup.py").is_file() else SOURCE
 
 
 def files_of(part: str) -> set[str]:
@@ -81,8 +85,12 @@ def test_a_build_without_what_it_needs_says_what_in_one_sentence(missing: str,
     """Building the package from its sources, as pip does, where one of the
     build's needs is missing: the error is one sentence that names it, with
     no traceback and none of CMake's output."""
-    if importlib.util.find_spec("setuptools") is None:
+    try:
+        setuptools = metadata.version("setuptools")
+    except metadata.PackageNotFoundError:
         pytest.skip("this Python has no setuptools to build with")
+    if tuple(int(part) for part in setuptools.split(".")[:2]) < (66, 0):
+        pytest.skip(f"this Python's setuptools, {setuptools}, is older than the build needs")
     environment = {name: value for name, value in os.environ.items()
                    if name not in ("QUORVALINE_CMAKE_OPTIONS", "CXX")}
     environment["QUORVALINE_PYTHON_BUILD_DIR"] = str(tmp_path / "build")
@@ -113,7 +121,7 @@ def test_a_build_without_what_it_needs_says_what_in_one_sentence(missing: str,
         environment["PKG_CONFIG_LIBDIR"] = str(tmp_path / "no-pkg-config-files")
     done = subprocess.run([sys.executable, "-m", "pip", "wheel", "--no-index", "--no-build-isolation",
                            "--no-deps", "--no-cache-dir", "--wheel-dir", str(tmp_path / "dist"),
-                           str(SOURCE / "python")], capture_output=True, text=True, env=environment)
+                           str(PACKAGE_FOLDER)], capture_output=True, text=True, env=environment)
     output = done.stdout + done.stderr
     assert done.returncode != 0
     log = tmp_path / "build" / "cmake.log"

@@ -124,7 +124,8 @@ def test_copies_of_texts_are_wiped(freed_holding: Callable[..., int],
     assert freed_holding(call, text) == 0
 
 
-CALLS = [PrivateKey.from_text, PublicKey.from_text, quorvaline.from_text]
+CALLS: list[Callable[[Any], object]] = [PrivateKey.from_text, PublicKey.from_text,
+                                        quorvaline.from_text]
 
 
 def calls_with(text: object) -> Iterator[None]:
