@@ -6,12 +6,14 @@
  * libstdc++ for __libc_single_threaded (2.32); libsodium for fstat (2.33),
  * getrandom and __explicit_bzero_chk (2.25). Defined in the module, these
  * take the place of glibc's for the module alone: the version script
- * exports none of them. On other architectures nothing is replaced, and the
+ * exports none of them; the module's _dl_find_object asks glibc's own where
+ * glibc has one. On other architectures nothing is replaced, and the
  * wheel's tag says what the module needs.
  *
  * Before glibc 2.34 the first pthread_once and __pthread_key_create are
  * libpthread's, and dlvsym libdl's: the build names both libraries, so that
- * the module finds them whoever loaded it (python/CMakeLists.txt). */
+ * the module finds them whatever else the process has loaded
+ * (python/CMakeLists.txt). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <link.h>
