@@ -6,8 +6,14 @@
  * libstdc++ for __libc_single_threaded (2.32); libsodium for fstat (2.33),
  * getrandom and __explicit_bzero_chk (2.25). Defined in the module, these
  * take the place of glibc's for the module alone: the version script
- * exports none of them. On other architectures nothing is replaced, and the
- * wheel's tag says what the module needs. */
+ * exports none of them; the module's _dl_find_object asks glibc's own where
+ * glibc has one. On other architectures nothing is replaced, and the
+ * wheel's tag says what the module needs.
+ *
+ * Before glibc 2.34 the first pthread_once and __pthread_key_create are
+ * libpthread's, and dlvsym libdl's: the build names both libraries, so that
+ * the module finds them whatever else the process has loaded
+ * (python/CMakeLists.txt). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <link.h>
@@ -34,7 +40,9 @@
 int first_pthread_once(pthread_once_t* once, void (*init)(void));
 int first_pthread_key_create(pthread_key_t* key, void (*destroy)(void*));
 int first_fxstat(int version, int fd, struct stat* status);
+void* first_dlvsym(void* handle, const char* name, const char* version);
 __asm__(".symver first_pthread_once, pthread_once@" GLIBC_FIRST);
+__asm__(".symver first_dlvsym, dlvsym@" GLIBC_FIRST);
 __asm__(".symver first_pthread_key_create, __pthread_key_create@" GLIBC_FIRST);
 __asm__(".symver first_fxstat, __fxstat@" GLIBC_FIRST);
 void __chk_fail(void) __attribute__((noreturn));
@@ -97,9 +105,28 @@ static int search_object(struct dl_phdr_info* object, size_t size, void* data) {
   return 1;
 }
 
-int _dl_find_object(void* address, struct dl_find_object* found) {
+/* The answer from the loaded objects' program headers, as glibc before 2.35
+ * has them: dl_iterate_phdr takes the loader's lock, on every frame an
+ * exception passes. Not static, so that the build's tests can compare it with
+ * glibc's own; the version script keeps it in the module. */
+int find_object_by_headers(void* address, struct dl_find_object* found) {
   Search search = {(uintptr_t)address, found};
   return dl_iterate_phdr(search_object, &search) == 1 ? 0 : -1;
+}
+
+typedef int FindObject(void* address, struct dl_find_object* found);
+
+/* glibc's own, where it has one (2.35 on), which answers without a lock. */
+static FindObject* glibc_find_object;
+
+__attribute__((constructor)) static void find_glibc_find_object(void) {
+  void* found = first_dlvsym(RTLD_DEFAULT, "_dl_find_object", "GLIBC_2.35");
+  memcpy(&glibc_find_object, &found, sizeof found);
+}
+
+int _dl_find_object(void* address, struct dl_find_object* found) {
+  return glibc_find_object != NULL ? glibc_find_object(address, found)
+                                   : find_object_by_headers(address, found);
 }
 
 #endif

@@ -19,9 +19,11 @@ BENCH_PACKAGES=(libbenchmark-dev)
 FUZZ_PACKAGES=(clang-19 libfuzzer-19-dev libclang-rt-19-dev)
 # The Python package: Debian's Python headers and build tools to make the
 # wheel and the sdist, venv to install them, pytest and mypy to check it,
-# and what pytest needs on Pythons before 3.11.
+# what pytest needs on Pythons before 3.11, and the wheels of setuptools and
+# wheel that build the sdist for another CPython.
 PYTHON_PACKAGES=(python3-dev python3-setuptools python3-build python3-wheel python3-venv
-  python3-pytest python3-mypy python3-exceptiongroup python3-tomli)
+  python3-pytest python3-mypy python3-exceptiongroup python3-tomli python3-setuptools-whl
+  python3-wheel-whl)
 
 # Builds the Python package's wheel into $1/dist with Debian's Python, its
 # CMake tree in $1/cmake configured with the options after $1, and installs

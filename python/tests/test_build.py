@@ -4,6 +4,7 @@ nothing but the C library, exports its init function alone, and is tagged
 for the glibc it needs."""
 from __future__ import annotations
 
+import ctypes
 import json
 import os
 import platform
@@ -72,18 +73,36 @@ def test_the_wheel_is_tagged_for_what_its_module_needs() -> None:
     [record] = Path(quorvaline.__file__).parents[1].glob("quorvaline-*.dist-info")
     assert re.findall(r"^Tag: (.*)$", (record / "WHEEL").read_text(), re.M) == [
         f"cp39-abi3-manylinux_2_{newest}_{platform.machine()}"]
-    assert "\nRequires-Python: >=3.9\n" in (record / "METADATA").read_text()
+    metadata_text = (record / "METADATA").read_text()
+    assert "\nRequires-Python: >=3.9\n" in metadata_text
+    # The package's README, as the long description.
+    assert "\nDescription-Content-Type: text/markdown\n" in metadata_text
+    assert "\n\n# quorvaline for Python\n" in metadata_text and "## Building from the sdist" in metadata_text
 
 
-# Asks old_glibc.c's _dl_find_object and glibc's own the unwinder's question
-# about addresses in the program, in the C library, in the loader (where
-# glibc's own is) and on the stack (in no object), and prints what differs.
+# Asks old_glibc.c's walk of the program headers and glibc's own
+# _dl_find_object the unwinder's question about addresses in the program, in
+# the C library, in the loader (where glibc's own is) and on the stack (in no
+# object), and prints what differs; then asks old_glibc.c's _dl_find_object,
+# which should answer as glibc's own, by calling it: without one walk.
 FIND_OBJECT_CHECK = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <link.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+int find_object_by_headers(void* address, struct dl_find_object* found);
+
+typedef int Callback(struct dl_phdr_info*, size_t, void*);
+static int walks;
+
+int dl_iterate_phdr(Callback* callback, void* data) {
+  int (*glibcs)(Callback*, void*) = (int (*)(Callback*, void*))dlsym(RTLD_NEXT, "dl_iterate_phdr");
+  ++walks;
+  return glibcs(callback, data);
+}
 
 int main(void) {
   int (*glibcs)(void*, struct dl_find_object*) =
@@ -91,13 +110,22 @@ int main(void) {
   int wrong = glibcs == NULL || glibcs == _dl_find_object;
   int on_stack;
   void* addresses[] = {(void*)main, (void*)printf, (void*)glibcs, &on_stack};
-  for (size_t i = 0; i < sizeof addresses / sizeof addresses[0]; ++i) {
-    struct dl_find_object ours, theirs;
-    memset(&theirs, 0, sizeof theirs);
-    int found = _dl_find_object(addresses[i], &ours), expected = glibcs(addresses[i], &theirs);
-    if (found != expected || (found == 0 && ours.dlfo_eh_frame != theirs.dlfo_eh_frame)) {
-      printf("address %zu: %d %p, glibc's %d %p\n", i, found, ours.dlfo_eh_frame, expected,
-             theirs.dlfo_eh_frame);
+  for (int way = 0; way < 2 && !wrong; ++way) {
+    walks = 0;
+    for (size_t i = 0; i < sizeof addresses / sizeof addresses[0]; ++i) {
+      struct dl_find_object ours, theirs;
+      memset(&theirs, 0, sizeof theirs);
+      int found = way == 0 ? find_object_by_headers(addresses[i], &ours)
+                           : _dl_find_object(addresses[i], &ours);
+      int expected = glibcs(addresses[i], &theirs);
+      if (found != expected || (found == 0 && ours.dlfo_eh_frame != theirs.dlfo_eh_frame)) {
+        printf("%s, address %zu: %d %p, glibc's %d %p\n", way == 0 ? "walk" : "_dl_find_object",
+               i, found, ours.dlfo_eh_frame, expected, theirs.dlfo_eh_frame);
+        wrong = 1;
+      }
+    }
+    if (way == 1 && walks != 0) {
+      printf("_dl_find_object walked the program headers %d times: glibc has its own\n", walks);
       wrong = 1;
     }
   }
@@ -121,8 +149,31 @@ def test_the_unwinders_question_is_answered_as_glibc_does(tmp_path: Path) -> Non
 
 
 def test_the_module_needs_only_the_c_library() -> None:
+    """And names each of its files whose symbols it binds: before glibc 2.34,
+    libpthread's and libdl's (old_glibc.c)."""
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", readelf("-d"))
-    assert all(name == "libc.so.6" or name.startswith("ld-linux") for name in needed), needed
+    assert needed[:3] == ["libpthread.so.0", "libdl.so.2", "libc.so.6"], needed
+    assert [name for name in needed[3:] if not name.startswith("ld-linux")] == [], needed
+
+
+def test_the_module_finds_what_it_binds_in_the_libraries_it_names() -> None:
+    """Every symbol the module takes from the C library, looked up in its own
+    scope alone (dlsym with its handle: the module and the libraries it names,
+    not what the interpreter loaded), as for an embedder that loads libpython
+    with RTLD_LOCAL. This shows a missing name on glibc before 2.34 only,
+    where pthread_once is libpthread's."""
+    symbols = re.findall(r"^\s*\d+: 0+\s+\d+\s+\w+\s+GLOBAL\s+\w+\s+UND\s+(\w+)",
+                         readelf("--dyn-syms"), re.MULTILINE)
+    glibcs = [name for name in symbols if not name.startswith(("Py", "_Py"))]
+    assert "pthread_once" in glibcs
+    module = ctypes.CDLL(str(MODULE))
+    missing = []
+    for name in glibcs:
+        try:
+            module[name]
+        except AttributeError:
+            missing.append(name)
+    assert missing == [], f"glibc {platform.libc_ver()[1]}"
 
 
 def test_the_module_exports_its_init_function_alone() -> None:
