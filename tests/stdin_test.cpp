@@ -53,9 +53,11 @@ std::expected<std::size_t, int> readInput(char* out, std::size_t size) {
 
 void* reserveRegion(std::size_t capacity, std::size_t) { return std::calloc(capacity, 1); }
 void releaseRegion(void* data, std::size_t) { std::free(data); }
-// Standard input here is never a file to map, nor of a known size.
+// Standard input here is of no known size, and a file to map only when a
+// test gives one: the bytes after the reads.
+std::string mappedFile;
 std::size_t inputFileBytesLeft() { return 0; }
-std::span<const char> mapInput() { return {}; }
+std::span<const char> mapInput() { return mappedFile; }
 void doneWithMappedInput(std::span<const char>) {}
 void unmapInput(std::span<const char>) {}
 
@@ -127,6 +129,35 @@ TEST(TextKinds, EachEdgeIsToldApart) {
   for (const auto& c : cases) {
     EXPECT_EQ(kindOfText(c.text), c.kind) << testing::PrintToString(c.text);
   }
+}
+
+// The limit on a text counts its characters, UTF-16's too, read or mapped.
+TEST(StandardInput, TheLimitOnAUtf16TextCountsItsCharacters) {
+  constexpr std::size_t kLimit = 100;
+  const auto read = [](const std::string& text, bool mapped) {
+    // The first reads tell the text's start; a mapping holds the rest.
+    pieces = {mapped ? text.substr(0, kTextStartSize) : text};
+    nextPiece = 0;
+    mappedFile = mapped ? text.substr(kTextStartSize) : "";
+    StandardInput input;
+    std::string got;
+    auto done = input.readPieces(kLimit, "too long", [&](std::string_view p) { got += p; });
+    mappedFile.clear();
+    return done ? got : done.error();
+  };
+  const std::string characters(kLimit, '0');
+  for (const bool bigEndian : {false, true}) {
+    const std::string mark = bigEndian ? "\xfe\xff" : "\xff\xfe";
+    for (const bool mapped : {false, true}) {
+      const std::string where = std::string(bigEndian ? "big" : "little") + "-endian, " +
+                                (mapped ? "mapped" : "read");
+      EXPECT_EQ(read(mark + utf16Of(characters, bigEndian), mapped), characters) << where;
+      EXPECT_EQ(read(mark + utf16Of(characters + "0", bigEndian), mapped), "too long") << where;
+      EXPECT_EQ(read(mark + utf16Of(characters, bigEndian) + "0", mapped), "too long") << where;
+    }
+  }
+  EXPECT_EQ(read(characters, false), characters);
+  EXPECT_EQ(read(characters + "0", true), "too long");
 }
 
 TEST(StandardInput, KeyLinesWithoutAnEndAreRefusedAtTheLimit) {

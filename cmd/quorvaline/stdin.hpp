@@ -49,14 +49,18 @@ class StandardInput {
                                                    std::string_view tooLarge);
 
   // Gives what is left to `sink` (a callable taking std::string_view) piece
-  // by piece. More than `limit` bytes fails with `tooLarge` as soon as the
-  // limit is passed, so that an input that never ends is refused at once.
-  // The limit counts bytes read, the text's mark aside.
+  // by piece. More than `limit` characters fails with `tooLarge` as soon as
+  // the limit is passed, so that an input that never ends is refused at
+  // once. The limit counts the text's characters, its mark aside: bytes, or
+  // UTF-16's characters, two bytes each (and a byte left over).
   template <typename Sink>
-  std::expected<void, std::string> readPieces(std::size_t limit, std::string_view tooLarge,
+  std::expected<void, std::string> readPieces(std::size_t characterLimit, std::string_view tooLarge,
                                               Sink&& sink) {
     auto encoding = takeTextStart();
     if (!encoding) return std::unexpected(encoding.error());
+    const std::size_t limit = !isUtf16(*encoding)              ? characterLimit
+                              : characterLimit > SIZE_MAX / 2 ? SIZE_MAX
+                                                              : 2 * characterLimit;
     if (!buffer_) buffer_ = std::make_unique<char[]>(kPieceSize);
     std::optional<Utf16AsAscii> utf16;
     if (isUtf16(*encoding)) utf16.emplace(*encoding == TextEncoding::kUtf16Be);
@@ -73,6 +77,7 @@ class StandardInput {
       textUtf16Kind_ = utf16->kindOf();
     };
     std::size_t total = pending_.size();
+    if (total > limit) return std::unexpected(std::string(tooLarge));
     if (total > 0) give(pending_.view());
     pending_ = SecretText();
     if (auto mapped = mapInput(); !mapped.empty()) {
