@@ -373,6 +373,41 @@ TEST(CInterface, HexInPlaceWorksAndEveryOtherOverlapIsRefused) {
   }
 }
 
+// A sealed text decodes in place too, as ASCII, wrapped or as UTF-16, and
+// any other overlap of the bytes it may write (half the text's length, or
+// half its digits for a smaller capacity) with the text is refused, with
+// nothing written.
+TEST(CInterface, SealedTextInPlaceWorksAndEveryOtherOverlapIsRefused) {
+  const Bytes bytes = {0x00, 0x0f, 0xa5, 0xff, 0x10, 0x7e, 0x81};
+  const std::string line = "Ciphertext: 000fa5ff107e81\r\n";
+  constexpr std::ptrdiff_t kAt = 80;  // where the text lies in the buffer
+  for (const std::string& sealed : {line, std::string("000f a5ff\n107e81"), "\xff\xfe" + utf16Of(line)}) {
+    const auto textSize = static_cast<std::ptrdiff_t>(sealed.size());
+    for (const std::size_t capacity : {sealed.size() / 2, bytes.size()}) {
+      const auto written = static_cast<std::ptrdiff_t>(capacity);
+      for (std::ptrdiff_t offset = -written - 2; offset <= textSize + 2; ++offset) {
+        std::vector<char> buffer(2 * kAt, 'x');
+        std::memcpy(buffer.data() + kAt, sealed.data(), sealed.size());
+        const std::vector<char> before = buffer;
+        auto* const out = reinterpret_cast<std::uint8_t*>(buffer.data() + kAt + offset);
+        std::size_t length = 9;
+        const int status =
+            qv_sealed_from_text(out, capacity, &length, buffer.data() + kAt, sealed.size());
+        const std::string where = testing::PrintToString(sealed) + " into " +
+                                  std::to_string(capacity) + " bytes at " + std::to_string(offset);
+        if (offset == 0 || offset >= textSize || offset <= -written) {
+          EXPECT_EQ(status, QV_OK) << where;
+          EXPECT_EQ(Bytes(out, out + length), bytes) << where;
+        } else {
+          EXPECT_EQ(status, QV_ERR_INVALID_ARGUMENT) << where;
+          EXPECT_EQ(length, 0u) << where;
+          EXPECT_EQ(buffer, before) << where << ": wrote";
+        }
+      }
+    }
+  }
+}
+
 // In place, the halving loop ends on the first byte, whose digits overwrite
 // it: every value of that byte, at every length up to vectors of every width
 // in the later halves and tails of every length, gives the text that

@@ -291,6 +291,9 @@ QV_EXPORT int qv_sealed_from_text(uint8_t* sealed, size_t capacity, size_t* seal
     if (sealed == nullptr && size != 0) return invalidArgument(sealed_len);
     if (capacity < size) return QV_ERR_BUFFER_TOO_SMALL;
   }
+  // In place, each byte is written after the characters it comes from have
+  // been read, and the framing's copies of a few bytes are made before.
+  if (overlapNotInPlace(sealed, size, text, text_len)) return invalidArgument(sealed_len);
   engine::HexPieceDecoder decoder({sealed, size});
   frameSealedText({text, text_len}, engine::HexDecodingSink{decoder});
   auto decoded = decoder.Finish();

@@ -135,14 +135,18 @@ int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t t
  * "\r\n" and the blanks and line breaks of a text wrapped over lines.
  * Decodes into sealed, whose capacity must be at least half the digits
  * (sealed may be NULL when that is 0); sets *sealed_len. An empty text gives
- * QV_OK and a length of 0. QV_ERR_INVALID_HEX when the rest is not
- * hexadecimal, and then the bytes that half the digits would fill are
- * zeroed, and with them any other bytes the call wrote, all within half of
- * text_len. As for qv_private_key_from_text, a UTF-8 mark first is skipped
- * and a text with a UTF-16 mark is read as its characters; the digits
- * counted are then characters, not bytes. A capacity of text_len / 2 or more
- * is read in one pass. The program reads no text longer than encrypt writes
- * for a message of QV_MESSAGE_LIMIT bytes. */
+ * QV_OK and a length of 0. As for qv_private_key_from_text, a UTF-8 mark
+ * first is skipped and a text with a UTF-16 mark is read as its characters;
+ * the digits counted are then characters, not bytes. A capacity of
+ * text_len / 2 or more is read in one pass; a smaller one is checked against
+ * the digits counted first. The call writes only the first text_len / 2
+ * bytes of sealed, or, with a smaller capacity, the first half the digits:
+ * sealed may start at text, and the digits then turn into their bytes in
+ * place; any other overlap of those bytes with the text_len bytes gives
+ * QV_ERR_INVALID_ARGUMENT, and nothing is written. QV_ERR_INVALID_HEX when
+ * the rest is not hexadecimal, and then all of those bytes are zeroed, and
+ * no other. The program reads no text longer than encrypt writes for a
+ * message of QV_MESSAGE_LIMIT bytes. */
 int qv_sealed_from_text(uint8_t *sealed, size_t capacity, size_t *sealed_len, const char *text,
                         size_t text_len);
 
