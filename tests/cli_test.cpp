@@ -1207,6 +1207,13 @@ TEST(CliText, TextsAsWindowsSavesThemRead) {
         EXPECT_EQ(result.err, "") << where;
       }
     }
+    // One file saved whole (Get-Content bob.key, sealed.txt > both.txt), or
+    // two joined (copy /b), each saved its own way.
+    const std::string whole = savedBy(saving, bobKeyFile() + "Ciphertext: " + sealed + "\n");
+    for (const ProcessResult& result : {run(decryptArgs("-", kAlicePub, "-"), whole),
+                                        runFromFile(decryptArgs("-", kAlicePub, "-"), whole)}) {
+      EXPECT_EQ(result.out, "Plaintext: noon\n") << nameOf(saving) << ", whole: " << result.err;
+    }
     for (const WindowsSaving sealedSaving : kWindowsSavings) {
       const std::string both =
           savedBy(saving, bobKeyFile()) + savedBy(sealedSaving, "Ciphertext: " + sealed + "\n");
@@ -1278,6 +1285,15 @@ TEST(CliText, TextsThatAreNotAsciiAreNamed) {
        sealedIn + "'\\x00' at position 2" + noMark},
       {sealedArgs, "\xff\xfe" + utf16Of(sealed.substr(0, 20) + "…"), 1,
        sealedIn + "'?' at position 21" + notAscii("sealed text")},
+      // After a UTF-16 key file, a text saved with it as UTF-16 is told as
+      // UTF-16, and one saved apart by what it is.
+      {decryptArgs("-", kAlicePub, "-"),
+       savedBy(WindowsSaving::kNotepadUnicode, bobKeyFile() + sealed.substr(0, 20) + "…"), 1,
+       sealedIn + "'?' at position 21" + notAscii("sealed text")},
+      {decryptArgs("-", kAlicePub, "-"),
+       savedBy(WindowsSaving::kNotepadUnicode, bobKeyFile()) +
+           utf16Of(sealed.substr(0, 20) + "\r\n", true),
+       1, sealedIn + "'\\x00' at position 1" + noMark},
       {encryptArgs("-", kBobPub), cutShort("\xff\xfe" + utf16Of(kAlicePriv)), 1,
        keyIn + "64" + halfCharacter},
       {decryptArgs("-", kAlicePub, "-"), cutShort("\xfe\xff" + utf16Of(kBobPriv, true)), 1,

@@ -80,19 +80,27 @@ TEST(StandardInput, KeyLinesSplitAtAnyByteAreFound) {
   }
 }
 
-// A UTF-16 key file, and a sealed text after it with a mark of its own, are
-// read as their characters wherever the reads split them, inside a
-// character or a mark included.
+// A UTF-16 key file, and a sealed text after it, are read as their
+// characters wherever the reads split them, inside a character or a mark
+// included: the text with a mark of its own, of either byte order, or
+// without one, as one file saved whole as UTF-16 holds it, or as ASCII.
 TEST(StandardInput, Utf16TextsSplitAtAnyByteAreRead) {
   const std::string keyFile =
       "Generated KeyPair:\r\nPrivate Key: " + kBobPriv + "\r\nPublic Key:  " + kBobPub + "\r\n";
-  for (const std::string& key :
-       {"\xff\xfe" + utf16Of(keyFile), "\xfe\xff" + utf16Of(keyFile, true)}) {
-    const std::string input = key + "\xfe\xff" + utf16Of("Ciphertext: 00ff\r\n", true);
-    for (std::size_t at = 1; at < input.size(); ++at) {
-      const Split split = readSplit({input.substr(0, at), input.substr(at)});
-      EXPECT_EQ(split.keyText, kBobPriv) << "split at " << at;
-      EXPECT_EQ(split.rest, "Ciphertext: 00ff\r\n") << "split at " << at;
+  const std::string sealed = "Ciphertext: 00ff\r\n";
+  for (const bool bigEndian : {false, true}) {
+    const std::string mark = bigEndian ? "\xfe\xff" : "\xff\xfe";
+    const std::string otherMark = bigEndian ? "\xff\xfe" : "\xfe\xff";
+    const std::string key = mark + utf16Of(keyFile, bigEndian);
+    for (const std::string& after :
+         {utf16Of(sealed, bigEndian), mark + utf16Of(sealed, bigEndian),
+          otherMark + utf16Of(sealed, !bigEndian), sealed}) {
+      const std::string input = key + after;
+      for (std::size_t at = 1; at < input.size(); ++at) {
+        const Split split = readSplit({input.substr(0, at), input.substr(at)});
+        EXPECT_EQ(split.keyText, kBobPriv) << "split at " << at;
+        EXPECT_EQ(split.rest, sealed) << testing::PrintToString(input) << " split at " << at;
+      }
     }
   }
 }

@@ -25,7 +25,7 @@ std::expected<TextEncoding, std::string> StandardInput::takeTextStart() {
   while (pending_.size() < kTextStartSize && !ended_) {
     if (auto got = readMorePending(); !got) return std::unexpected(got.error());
   }
-  const TextStart start = textStartOf(pending_.view());
+  const TextStart start = textStartAfter(textEncoding_, pending_.view());
   pending_.removePrefix(start.markSize);
   textEncoding_ = start.encoding;
   textUtf16Kind_ = TextKind::kAscii;

@@ -4,9 +4,9 @@
 // reading standard input: REASON".
 //
 // A key or a sealed text is text, and Windows may have saved each with a
-// mark first (textStartOf): the read of a text looks at its own start,
-// skips a UTF-8 mark, and reads UTF-16 as the ASCII of its characters. A
-// message is bytes: readInto never looks at them; after a UTF-16 key the
+// mark first (textStartOf): the read of a text looks at its own start (and
+// at the key's encoding before it, textStartAfter), skips a UTF-8 mark, and
+// reads UTF-16 as the ASCII of its characters. A message is bytes: readInto never looks at them; after a UTF-16 key the
 // caller is to refuse one (lastTextEncoding), since its bytes would be
 // UTF-16 too, or not what the file was seen to hold.
 #pragma once
@@ -136,7 +136,7 @@ class StandardInput {
   std::expected<std::size_t, std::string> readMorePending();
 
   // Reads until the text at the start of what is left can tell its
-  // encoding, and takes its mark off.
+  // encoding, after the text read before it, and takes its mark off.
   std::expected<TextEncoding, std::string> takeTextStart();
 
   SecretText pending_;  // read, but not yet taken

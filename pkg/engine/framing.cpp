@@ -114,6 +114,14 @@ TextStart textStartOf(std::string_view start) {
   return {TextEncoding::kBytes, 0};
 }
 
+TextStart textStartAfter(TextEncoding previous, std::string_view start) {
+  const TextStart own = textStartOf(start);
+  if (own.markSize != 0 || !isUtf16(previous)) return own;
+  const std::size_t high = previous == TextEncoding::kUtf16Be ? 0 : 1;
+  if (start.size() < 2 || start[high] == '\0') return {previous, 0};
+  return own;
+}
+
 // A key's characters pass through here: chosen by masks, not branches.
 char Utf16AsAscii::ascii(unsigned char first, unsigned char second) {
   const unsigned unit = bigEndian_ ? (first << 8 | second) : (second << 8 | first);

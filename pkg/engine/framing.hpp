@@ -32,6 +32,12 @@ inline constexpr std::size_t kTextStartSize = 4;
 // The encoding the start of a text shows. FF FE 00 00 starts UTF-32, not
 // UTF-16, and is read as bytes, to be refused as what it is.
 TextStart textStartOf(std::string_view start);
+// The same for a text that follows, on the same input, a text written as
+// `previous`: by its own mark; without one, after UTF-16, as UTF-16 of the
+// same byte order when its first character's high byte is 0, as in one file
+// saved whole as UTF-16, and else as the bytes it is, as in a file of
+// another kind joined to it (`copy /b`): a sealed text's ASCII holds no 0.
+TextStart textStartAfter(TextEncoding previous, std::string_view start);
 
 // What a text refused as a key text or a sealed text most likely is, for
 // the words of its error: kAscii when nothing about its bytes tells more.
