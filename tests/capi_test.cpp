@@ -467,6 +467,20 @@ TEST(CInterface, KeyFilesAndSealedLinesReadAsTheProgramReadsThem) {
       {"Private Key: " + priv, QV_ERR_INVALID_HEX},
       {keyFile + "\n\n", QV_OK},
       {keyFile + "\n" + priv, QV_ERR_INVALID_HEX},
+      // keygen's third line is its prefix, the private key's own public key
+      // and blanks: nothing after them, and no other key.
+      {keyFile + " \t\n", QV_OK},
+      {keyFile.substr(0, keyFile.size() - 64) + "8520F0098930A754748B7DDCB43EF75A0DBF3A0D26381AF4EB"
+                                                "A4A98EAA9B4E6A",
+       QV_OK},
+      {keyFile + "Dear Bob,\n", QV_ERR_INVALID_HEX},
+      {keyFile + "0", QV_ERR_INVALID_HEX},
+      {keyFile + " more", QV_ERR_INVALID_HEX},
+      {keyFile.substr(0, keyFile.size() - 64) + "any words at all", QV_ERR_INVALID_HEX},
+      {keyFile.substr(0, keyFile.size() - 64) + "00", QV_ERR_INVALID_HEX},
+      {keyFile.substr(0, keyFile.size() - 64), QV_ERR_INVALID_HEX},
+      {keyFile.substr(0, keyFile.size() - 1), QV_ERR_INVALID_HEX},
+      {keyFile.substr(0, keyFile.size() - 64) + priv, QV_ERR_INVALID_HEX},
   };
   const Bytes expected = bytesOf(priv);
   for (const KeyCase& c : keys) {

@@ -887,6 +887,66 @@ TEST(CliStdin, KeyFilesWithBlankLinesAndTrailingBlanksRead) {
   }
 }
 
+// keygen's third line is its prefix, the private key's own public key and
+// blanks: nothing more on it is taken, so that a message's first line joined
+// to a key file without its last line break (cat key letter) is never lost,
+// and another public key there is refused as a damaged file, on every way
+// the key file is read.
+TEST(CliStdin, KeygenThirdLineIsThePrivateKeysOwnPublicKeyAlone) {
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon")));
+  const std::string block = "Generated KeyPair:\nPrivate Key: " + kBobPriv + "\nPublic Key:  ";
+  const std::string reading = "Error reading standard input: ";
+  const std::string notItsOwn =
+      reading +
+      "the public key on the key file's \"Public Key:  \" line is not its private key's own: "
+      "keygen never writes another, so the file is damaged or was changed\n";
+  const std::string oneLineMore =
+      reading +
+      "1 line after the private key: give the key file alone, as keygen wrote it, or the key's "
+      "64 digits\n";
+  const struct {
+    std::string input;
+    std::string beforeMessage;  // the error with a message after the key; empty: sealed
+    std::string beforeSealed;   // with a sealed text after it
+    std::string alone;          // alone
+  } cases[] = {
+      {block + kBobPub + "Dear Alice,\n",
+       reading + "no line ending after the private key: put the message on the next line\n",
+       reading + "no sealed message after the private key: put it on the next line\n",
+       oneLineMore},
+      {block + kBobPub + "beef\n",
+       reading + "no line ending after the private key: put the message on the next line\n",
+       reading + "no sealed message after the private key: put it on the next line\n",
+       oneLineMore},
+      {block + kBobPub + " \t and more\n",
+       reading + "no line ending after the private key: put the message on the next line\n",
+       reading + "no sealed message after the private key: put it on the next line\n",
+       oneLineMore},
+      {block + "any words at all\n",
+       reading + "no line ending after the private key: put the message on the next line\n",
+       reading + "no sealed message after the private key: put it on the next line\n",
+       oneLineMore},
+      {block + kAlicePub + "\n", notItsOwn, notItsOwn, notItsOwn},
+      {block + "00\n", notItsOwn, notItsOwn, notItsOwn},
+      {block + "\n", notItsOwn, notItsOwn, notItsOwn},
+      {block + kBobPub.substr(0, 63) + "\n", notItsOwn, notItsOwn, notItsOwn},
+      {block + kBobPub + " \t\n", "", "", ""},
+      {block + "DE9EDB7D7B7DC1B4D35B61C2ECE435373F8343C85B78674DADFC7E146F882B4F\n", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string where = testing::PrintToString(c.input);
+    const ProcessResult message = run(encryptArgs("-", kAlicePub, "-"), c.input + "noon\n");
+    EXPECT_EQ(message.status, c.beforeMessage.empty() ? 0 : 1) << where;
+    EXPECT_EQ(message.err, c.beforeMessage) << where;
+    const ProcessResult both = run(decryptArgs("-", kAlicePub, "-"), c.input + sealed + "\n");
+    EXPECT_EQ(both.out, c.beforeSealed.empty() ? "Plaintext: noon\n" : "") << where;
+    EXPECT_EQ(both.err, c.beforeSealed) << where;
+    const ProcessResult alone = run(decryptArgs("-", kAlicePub, sealed), c.input);
+    EXPECT_EQ(alone.out, c.alone.empty() ? "Plaintext: noon\n" : "") << where;
+    EXPECT_EQ(alone.err, c.alone) << where;
+  }
+}
+
 // The pipelines the README teaches: a key file that keygen wrote, and
 // encrypt's output line piped into decrypt.
 TEST(CliStdin, KeygenOutputAndEncryptOutputPipeIntoTheNextRun) {

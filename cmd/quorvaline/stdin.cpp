@@ -95,6 +95,7 @@ std::expected<SecretText, std::string> StandardInput::readKeyLines() {
     if (lines.outcome == KeyLines::Outcome::kComplete) {
       SecretText key(lines.keyText);
       keyLinesEnded_ = lines.ended;
+      if (lines.publicKeyText) keyLinesPublicKey_.emplace(*lines.publicKeyText);
       textUtf16Kind_ = utf16 ? utf16->kindOf(lines.length) : TextKind::kAscii;
       pending_.removePrefix(utf16 ? 2 * lines.length : lines.length);
       return key;

@@ -34,8 +34,10 @@ class StandardInput {
   // left for the reads below. Fails when the key's lines are cut short or
   // run past kKeyInputLimit. Each byte read is looked at once.
   std::expected<SecretText, std::string> readKeyLines();
-  // Whether a line ending followed the key's lines.
+  // Whether a line ending followed the key's lines, and the public key text
+  // on keygen's third line when they were keygen's.
   bool keyLinesEnded() const { return keyLinesEnded_; }
+  const std::optional<std::string>& keyLinesPublicKey() const { return keyLinesPublicKey_; }
   // Whether nothing at all is left to read.
   std::expected<bool, std::string> atEnd();
   // What is left to read, as far as it is known before it is read: the
@@ -144,5 +146,6 @@ class StandardInput {
   TextKind textUtf16Kind_ = TextKind::kAscii;
   bool ended_ = false;
   bool keyLinesEnded_ = false;
+  std::optional<std::string> keyLinesPublicKey_;
   std::unique_ptr<char[]> buffer_;
 };

@@ -260,13 +260,23 @@ QV_EXPORT int qv_private_key_from_text(uint8_t private_key[32], const char* text
   if (private_key == nullptr || (text == nullptr && text_len != 0)) return invalidArgument();
   const std::span<std::uint8_t, engine::kKeySize> key(private_key, engine::kKeySize);
   std::uint8_t room[kLongestUtf16KeyText];
-  const std::string_view keyText = privateKeyTextOf(asciiOfKeyText({text, text_len}, room));
+  const std::string_view ascii = asciiOfKeyText({text, text_len}, room);
+  const std::string_view keyText = privateKeyTextOf(ascii);
   int status = QV_OK;
   if (keyText.size() == 2 * engine::kKeySize) {
     if (engine::internal::HexDecodeDigits(keyText, key) != 0xff) status = QV_ERR_INVALID_HEX;
   } else {
     // Not a key text: told apart by whether it is hexadecimal at all.
     status = engine::IsHexText(keyText) ? QV_ERR_INVALID_SIZE : QV_ERR_INVALID_HEX;
+  }
+  // keygen writes the private key's own public key after it, and no other.
+  if (const auto publicKeyText = keygenPublicKeyTextOf(ascii); status == QV_OK && publicKeyText) {
+    const auto decoded = engine::X25519PrivateKey::FromBytes(key);
+    if (!decoded) {
+      status = statusOf(decoded.error());
+    } else if (!decoded->HasPublicKeyText(*publicKeyText)) {
+      status = QV_ERR_INVALID_HEX;
+    }
   }
   if (status != QV_OK) engine::internal::Wipe(key);
   engine::internal::Wipe(room);

@@ -121,7 +121,11 @@ int qv_from_hex(uint8_t *bytes, size_t capacity, size_t *len, const char *hex, s
  * key ignored. Taken so, a text that is an even number of digits but not
  * 64, the empty text included, gives QV_ERR_INVALID_SIZE; any other text,
  * among them 63 or 65 digits, a text with a character that is not a digit
- * and a key with more lines after it, gives QV_ERR_INVALID_HEX. private_key
+ * and a key with more lines after it, gives QV_ERR_INVALID_HEX. So does a
+ * keygen block whose third line is not "Public Key:  ", the private key's
+ * own public key (64 digits, either case) and blanks alone: keygen writes
+ * no other, and a message joined to a key file without its last line
+ * break is never read as part of it. private_key
  * is zeroed on any failure. The text may be saved as Windows saves it: a
  * UTF-8 mark (EF BB BF) first is skipped, and a text that begins with a
  * UTF-16 mark (FF FE or FE FF) is read as its characters, a character that

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -95,8 +96,14 @@ class Utf16AsAscii {
 // that decoding it says what is wrong.
 std::string_view privateKeyTextOf(std::string_view input);
 
+// The public key text on keygen's third line, when `input` begins with the
+// three lines keygen writes: at most 64 digits after "Public Key:  ", to be
+// checked against the private key, whose own keygen writes there.
+std::optional<std::string_view> keygenPublicKeyTextOf(std::string_view input);
+
 // How many lines that are not blank follow the key's lines in `input`
-// (keygen's three, or else the first): 0 for a key file.
+// (keygen's three, or else the first): 0 for a key file. Anything after the
+// public key and blanks on keygen's third line counts as one.
 std::size_t linesAfterKey(std::string_view input);
 
 // The private key at the start of input that holds a key and then something
@@ -111,7 +118,10 @@ struct KeyLines {
   Outcome outcome;
   std::string_view keyText;
   std::size_t length = 0;  // the bytes the key's lines take, line endings included
-  bool ended = false;      // whether a line ending follows the key
+  // Whether a line ending follows the key: not when anything but blanks
+  // follows the public key on keygen's third line.
+  bool ended = false;
+  std::optional<std::string_view> publicKeyText = std::nullopt;  // as keygenPublicKeyTextOf gives it
 };
 // `atEnd` says that `input` is all there is.
 KeyLines keyLinesOf(std::string_view input, bool atEnd);
