@@ -586,20 +586,33 @@ TEST(CInterface, TextsAsWindowsSavesThemRead) {
       {"\xff\xfe" + utf16Of(priv) + std::string(1, '\0'), QV_ERR_INVALID_HEX},
       {std::string("\xff\xfe\0\0", 4) + utf16Of(priv), QV_ERR_INVALID_HEX},
       {"\xef\xbb\xbf\xef\xbb\xbf" + priv, QV_ERR_INVALID_HEX},
-      {"\xff\xfe" + utf16Of(keyFile + std::string(1024, '\n')), QV_ERR_INVALID_SIZE},
-      {"\xff\xfe" + utf16Of(keyFile + std::string(1025 - keyFile.size(), '\n')),
+      // Past the 1 MiB the program reads, its mark aside.
+      {"\xff\xfe" + utf16Of(keyFile + std::string((1 << 19) + 1 - keyFile.size(), '\n')),
        QV_ERR_INVALID_SIZE},
+      // Cut short by a byte, on the stack and on the heap.
+      {"\xff\xfe" + utf16Of(keyFile).substr(1), QV_ERR_INVALID_HEX},
+      {"\xfe\xff" + utf16Of(keyFile + std::string(1024, ' '), true).substr(1),
+       QV_ERR_INVALID_HEX},
   };
   for (const Case& c : refused) {
     std::uint8_t key[QV_KEY_BYTES];
     EXPECT_EQ(qv_private_key_from_text(key, c.text.data(), c.text.size()), c.status) << c.text;
     EXPECT_EQ(Bytes(std::begin(key), std::end(key)), Bytes(QV_KEY_BYTES)) << c.text;
   }
-  // The longest UTF-16 key file read on the stack, 1024 characters, is read.
-  const std::string longest =
-      "\xff\xfe" + utf16Of(keyFile + std::string(1024 - keyFile.size(), '\n'));
-  std::uint8_t longestKey[QV_KEY_BYTES];
-  EXPECT_EQ(qv_private_key_from_text(longestKey, longest.data(), longest.size()), QV_OK);
+  // UTF-16 key files are read at each end of the stack's room for them, 1024
+  // characters, and up to the 1 MiB the program reads, in either byte order,
+  // the key on a long line too.
+  for (const std::size_t characters : {std::size_t{1024}, std::size_t{1025}, std::size_t{1} << 19}) {
+    for (const std::string& text : {keyFile + std::string(characters - keyFile.size(), '\n'),
+                                    priv + std::string(characters - priv.size() - 1, ' ') + "\n"}) {
+      for (const std::string& bytes :
+           {"\xff\xfe" + utf16Of(text), "\xfe\xff" + utf16Of(text, true)}) {
+        std::uint8_t key[QV_KEY_BYTES];
+        EXPECT_EQ(qv_private_key_from_text(key, bytes.data(), bytes.size()), QV_OK) << characters;
+        EXPECT_EQ(Bytes(std::begin(key), std::end(key)), bytesOf(priv)) << characters;
+      }
+    }
+  }
   const std::string notAscii = "\xfe\xff" + utf16Of("00ff→0", true);
   Bytes out(3, 0xaa);
   std::size_t length = 9;

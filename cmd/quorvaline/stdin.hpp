@@ -126,9 +126,7 @@ class StandardInput {
   TextEncoding lastTextEncoding() const { return textEncoding_; }
   TextKind textUtf16Kind() const { return textUtf16Kind_; }
 
-  // A key file is a few hundred bytes; this leaves room for what an editor
-  // adds to one.
-  static constexpr std::size_t kKeyInputLimit = std::size_t{1} << 20;
+  static constexpr std::size_t kKeyInputLimit = kKeyFileLimit;
   static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
  private:

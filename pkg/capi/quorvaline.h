@@ -48,7 +48,7 @@ enum qv_status {
   QV_ERR_LIBRARY_UNAVAILABLE = -6,  /* libsodium could not be initialised */
   QV_ERR_OUTPUT_TOO_LONG = -7,      /* never returned: kept so that no value is reused */
   QV_ERR_BUFFER_TOO_SMALL = -8,     /* an output buffer's capacity is too small */
-  QV_ERR_OUT_OF_MEMORY = -9,        /* never returned since 1.1: nothing allocates */
+  QV_ERR_OUT_OF_MEMORY = -9,        /* a long UTF-16 key text's copy could not be made */
   QV_ERR_INVALID_ARGUMENT = -10     /* a required pointer is NULL, or an overlap not allowed */
 };
 
@@ -129,8 +129,11 @@ int qv_from_hex(uint8_t *bytes, size_t capacity, size_t *len, const char *hex, s
  * is zeroed on any failure. The text may be saved as Windows saves it: a
  * UTF-8 mark (EF BB BF) first is skipped, and a text that begins with a
  * UTF-16 mark (FF FE or FE FF) is read as its characters, a character that
- * is not ASCII giving QV_ERR_INVALID_HEX; such a text of more than 1024
- * characters gives QV_ERR_INVALID_SIZE. */
+ * is not ASCII giving QV_ERR_INVALID_HEX. Such a text is read up to the
+ * 1 MiB (after its mark) that the program reads, and past that gives
+ * QV_ERR_INVALID_SIZE; one of more than 1024 characters is converted in a
+ * copy on the heap, wiped once read, and QV_ERR_OUT_OF_MEMORY when no room
+ * for it can be had, the only call that allocates. */
 int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t text_len);
 
 /* A sealed message from text_len bytes at text (which may be NULL when

@@ -88,6 +88,10 @@ class Utf16AsAscii {
   std::size_t halfCharacter_ = SIZE_MAX;  // the index of a last byte without its pair
 };
 
+// The most of a key file read whole, its mark aside: a key file is a few
+// hundred bytes, and this leaves room for what an editor adds to one.
+inline constexpr std::size_t kKeyFileLimit = std::size_t{1} << 20;
+
 // The private key text of a key file: the text on the "Private Key: " line
 // when `input` is what keygen writes ("Generated KeyPair:", "Private Key: ",
 // "Public Key:  "), or else its first line, when only blank lines follow.
