@@ -381,6 +381,7 @@ TEST(Cli, HintsWhereAUserGoesWrong) {
   const std::string clefFile =
       testing::TempDir() + "quorvaline-hint-clé-ключ-" + std::to_string(getpid()) + ".key";
   { std::ofstream(std::filesystem::path(std::u8string(clefFile.begin(), clefFile.end()))) << "x"; }
+  const std::string folder = testing::TempDir();
   const ExactCase cases[] = {
       {{"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", kAlicePub, "-ciphertext",
         "Ciphertext: " + sealed},
@@ -414,6 +415,19 @@ TEST(Cli, HintsWhereAUserGoesWrong) {
        "",
        "Invalid recipient public key: invalid hex character '/' at position 1; that is the name "
        "of a file: give the key's 64 digits themselves\n"},
+      // A folder is not a file to give on standard input.
+      {{"encrypt", "-sender-priv", folder, "-recipient-pub", kBobPub, "-msg", "m"},
+       1,
+       "",
+       "Invalid sender private key: invalid hex character at position 1\n"},
+      {{"decrypt", "-recipient-priv", folder, "-sender-pub", kAlicePub, "-ciphertext", sealed},
+       1,
+       "",
+       "Invalid recipient private key: invalid hex character at position 1\n"},
+      {{"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", folder, "-msg", "m"},
+       1,
+       "",
+       "Invalid recipient public key: invalid hex character '/' at position 1\n"},
       {{"encrypt", "-sender-priv", "Private Key: " + kAlicePriv, "-recipient-pub", kBobPub, "-msg",
         "m"},
        1,
@@ -459,6 +473,13 @@ TEST(Cli, PrivateKeyFilesStayPrivate) {
     EXPECT_EQ(sealed.err, readable ? warning : "");
   }
   fs::remove(keyFile);
+  // A folder that others can read is no key file to warn of: it is not read.
+  const ProcessResult folder =
+      runProcess("/bin/sh", {"-c", "exec \"$0\" encrypt -sender-priv - -recipient-pub \"$1\" "
+                                   "-msg m < \"$2\"",
+                             QUORVALINE_BINARY, kBobPub, "/"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "Error reading standard input: Is a directory\n");
 }
 
 // What keygen leaves on one kind of standard output: the descriptor it is
