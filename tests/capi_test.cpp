@@ -621,6 +621,42 @@ TEST(CInterface, TextsAsWindowsSavesThemRead) {
   EXPECT_EQ(length, 0u);
 }
 
+// A UTF-16 sealed text is converted on the stack 4096 characters at a time:
+// texts that end at each side of that room and of twice it read whole, in
+// either byte order, with room for half the bytes or for just the digits;
+// one more byte, half a character, is refused and leaves nothing.
+TEST(CInterface, Utf16SealedTextsAtTheEdgesOfTheStacksRoomRead) {
+  for (const std::size_t bytes : {8190, 8191, 8192, 8193, 8194, 16383, 16384, 16385, 16386}) {
+    const std::size_t characters = bytes / 2;
+    std::string digits;
+    for (std::size_t i = 0; i + 1 < characters; i += 2) digits += i % 4 == 0 ? "a5" : "0f";
+    const std::string text = digits + std::string(characters - digits.size(), '\n');
+    const Bytes expected = bytesOf(digits);
+    for (const bool bigEndian : {false, true}) {
+      const std::string sealed =
+          (bigEndian ? "\xfe\xff" : "\xff\xfe") + utf16Of(text, bigEndian) +
+          std::string(bytes % 2, '0');
+      for (const std::size_t capacity : {sealed.size() / 2, expected.size()}) {
+        const std::string where = std::to_string(bytes) + " bytes" + (bigEndian ? ", big-endian" : "") +
+                                  " into " + std::to_string(capacity);
+        Bytes out(capacity, 0xaa);
+        std::size_t length = 9;
+        const int status =
+            qv_sealed_from_text(out.data(), out.size(), &length, sealed.data(), sealed.size());
+        if (bytes % 2 == 0) {
+          EXPECT_EQ(status, QV_OK) << where;
+          EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length)), expected)
+              << where;
+        } else {
+          EXPECT_EQ(status, QV_ERR_INVALID_HEX) << where;
+          EXPECT_EQ(length, 0u) << where;
+          EXPECT_EQ(out, Bytes(capacity)) << where << ": not zeroed";
+        }
+      }
+    }
+  }
+}
+
 // The functions share no state: many threads sealing and opening at once
 // each get their own message back.
 TEST(CInterface, ThreadsSealAndOpenAtOnce) {
