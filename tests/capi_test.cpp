@@ -381,7 +381,8 @@ TEST(CInterface, SealedTextInPlaceWorksAndEveryOtherOverlapIsRefused) {
   const Bytes bytes = {0x00, 0x0f, 0xa5, 0xff, 0x10, 0x7e, 0x81};
   const std::string line = "Ciphertext: 000fa5ff107e81\r\n";
   constexpr std::ptrdiff_t kAt = 80;  // where the text lies in the buffer
-  for (const std::string& sealed : {line, std::string("000f a5ff\n107e81"), "\xff\xfe" + utf16Of(line)}) {
+  for (const std::string& sealed :
+       {line, std::string("000f a5ff\n107e81"), "\xff\xfe" + utf16Of(line)}) {
     const auto textSize = static_cast<std::ptrdiff_t>(sealed.size());
     for (const std::size_t capacity : {sealed.size() / 2, bytes.size()}) {
       const auto written = static_cast<std::ptrdiff_t>(capacity);
@@ -591,8 +592,7 @@ TEST(CInterface, TextsAsWindowsSavesThemRead) {
        QV_ERR_INVALID_SIZE},
       // Cut short by a byte, on the stack and on the heap.
       {"\xff\xfe" + utf16Of(keyFile).substr(1), QV_ERR_INVALID_HEX},
-      {"\xfe\xff" + utf16Of(keyFile + std::string(1024, ' '), true).substr(1),
-       QV_ERR_INVALID_HEX},
+      {"\xfe\xff" + utf16Of(keyFile + std::string(1024, ' '), true).substr(1), QV_ERR_INVALID_HEX},
   };
   for (const Case& c : refused) {
     std::uint8_t key[QV_KEY_BYTES];
@@ -602,7 +602,8 @@ TEST(CInterface, TextsAsWindowsSavesThemRead) {
   // UTF-16 key files are read at each end of the stack's room for them, 1024
   // characters, and up to the 1 MiB the program reads, in either byte order,
   // the key on a long line too.
-  for (const std::size_t characters : {std::size_t{1024}, std::size_t{1025}, std::size_t{1} << 19}) {
+  for (const std::size_t characters :
+       {std::size_t{1024}, std::size_t{1025}, std::size_t{1} << 19}) {
     for (const std::string& text : {keyFile + std::string(characters - keyFile.size(), '\n'),
                                     priv + std::string(characters - priv.size() - 1, ' ') + "\n"}) {
       for (const std::string& bytes :
@@ -633,12 +634,12 @@ TEST(CInterface, Utf16SealedTextsAtTheEdgesOfTheStacksRoomRead) {
     const std::string text = digits + std::string(characters - digits.size(), '\n');
     const Bytes expected = bytesOf(digits);
     for (const bool bigEndian : {false, true}) {
-      const std::string sealed =
-          (bigEndian ? "\xfe\xff" : "\xff\xfe") + utf16Of(text, bigEndian) +
-          std::string(bytes % 2, '0');
+      const std::string sealed = (bigEndian ? "\xfe\xff" : "\xff\xfe") + utf16Of(text, bigEndian) +
+                                 std::string(bytes % 2, '0');
       for (const std::size_t capacity : {sealed.size() / 2, expected.size()}) {
-        const std::string where = std::to_string(bytes) + " bytes" + (bigEndian ? ", big-endian" : "") +
-                                  " into " + std::to_string(capacity);
+        const std::string where = std::to_string(bytes) + " bytes" +
+                                  (bigEndian ? ", big-endian" : "") + " into " +
+                                  std::to_string(capacity);
         Bytes out(capacity, 0xaa);
         std::size_t length = 9;
         const int status =

@@ -475,8 +475,9 @@ TEST(Cli, PrivateKeyFilesStayPrivate) {
   fs::remove(keyFile);
   // A folder that others can read is no key file to warn of: it is not read.
   const ProcessResult folder =
-      runProcess("/bin/sh", {"-c", "exec \"$0\" encrypt -sender-priv - -recipient-pub \"$1\" "
-                                   "-msg m < \"$2\"",
+      runProcess("/bin/sh", {"-c",
+                             "exec \"$0\" encrypt -sender-priv - -recipient-pub \"$1\" "
+                             "-msg m < \"$2\"",
                              QUORVALINE_BINARY, kBobPub, "/"});
   EXPECT_EQ(folder.status, 1);
   EXPECT_EQ(folder.err, "Error reading standard input: Is a directory\n");
@@ -925,28 +926,20 @@ TEST(CliStdin, KeygenThirdLineIsThePrivateKeysOwnPublicKeyAlone) {
       reading +
       "1 line after the private key: give the key file alone, as keygen wrote it, or the key's "
       "64 digits\n";
+  const std::string noLineEnding =
+      reading + "no line ending after the private key: put the message on the next line\n";
+  const std::string noSealed =
+      reading + "no sealed message after the private key: put it on the next line\n";
   const struct {
     std::string input;
-    std::string beforeMessage;  // the error with a message after the key; empty: sealed
+    std::string beforeMessage;  // the error with a message after the key (empty: none)
     std::string beforeSealed;   // with a sealed text after it
     std::string alone;          // alone
   } cases[] = {
-      {block + kBobPub + "Dear Alice,\n",
-       reading + "no line ending after the private key: put the message on the next line\n",
-       reading + "no sealed message after the private key: put it on the next line\n",
-       oneLineMore},
-      {block + kBobPub + "beef\n",
-       reading + "no line ending after the private key: put the message on the next line\n",
-       reading + "no sealed message after the private key: put it on the next line\n",
-       oneLineMore},
-      {block + kBobPub + " \t and more\n",
-       reading + "no line ending after the private key: put the message on the next line\n",
-       reading + "no sealed message after the private key: put it on the next line\n",
-       oneLineMore},
-      {block + "any words at all\n",
-       reading + "no line ending after the private key: put the message on the next line\n",
-       reading + "no sealed message after the private key: put it on the next line\n",
-       oneLineMore},
+      {block + kBobPub + "Dear Alice,\n", noLineEnding, noSealed, oneLineMore},
+      {block + kBobPub + "beef\n", noLineEnding, noSealed, oneLineMore},
+      {block + kBobPub + " \t and more\n", noLineEnding, noSealed, oneLineMore},
+      {block + "any words at all\n", noLineEnding, noSealed, oneLineMore},
       {block + kAlicePub + "\n", notItsOwn, notItsOwn, notItsOwn},
       {block + "00\n", notItsOwn, notItsOwn, notItsOwn},
       {block + "\n", notItsOwn, notItsOwn, notItsOwn},

@@ -92,9 +92,8 @@ TEST(StandardInput, Utf16TextsSplitAtAnyByteAreRead) {
     const std::string mark = bigEndian ? "\xfe\xff" : "\xff\xfe";
     const std::string otherMark = bigEndian ? "\xff\xfe" : "\xfe\xff";
     const std::string key = mark + utf16Of(keyFile, bigEndian);
-    for (const std::string& after :
-         {utf16Of(sealed, bigEndian), mark + utf16Of(sealed, bigEndian),
-          otherMark + utf16Of(sealed, !bigEndian), sealed}) {
+    for (const std::string& after : {utf16Of(sealed, bigEndian), mark + utf16Of(sealed, bigEndian),
+                                     otherMark + utf16Of(sealed, !bigEndian), sealed}) {
       const std::string input = key + after;
       for (std::size_t at = 1; at < input.size(); ++at) {
         const Split split = readSplit({input.substr(0, at), input.substr(at)});
@@ -157,8 +156,8 @@ TEST(StandardInput, TheLimitOnAUtf16TextCountsItsCharacters) {
   for (const bool bigEndian : {false, true}) {
     const std::string mark = bigEndian ? "\xfe\xff" : "\xff\xfe";
     for (const bool mapped : {false, true}) {
-      const std::string where = std::string(bigEndian ? "big" : "little") + "-endian, " +
-                                (mapped ? "mapped" : "read");
+      const std::string where =
+          std::string(bigEndian ? "big" : "little") + "-endian, " + (mapped ? "mapped" : "read");
       EXPECT_EQ(read(mark + utf16Of(characters, bigEndian), mapped), characters) << where;
       EXPECT_EQ(read(mark + utf16Of(characters + "0", bigEndian), mapped), "too long") << where;
       EXPECT_EQ(read(mark + utf16Of(characters, bigEndian) + "0", mapped), "too long") << where;

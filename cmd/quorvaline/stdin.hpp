@@ -6,9 +6,10 @@
 // A key or a sealed text is text, and Windows may have saved each with a
 // mark first (textStartOf): the read of a text looks at its own start (and
 // at the key's encoding before it, textStartAfter), skips a UTF-8 mark, and
-// reads UTF-16 as the ASCII of its characters. A message is bytes: readInto never looks at them; after a UTF-16 key the
-// caller is to refuse one (lastTextEncoding), since its bytes would be
-// UTF-16 too, or not what the file was seen to hold.
+// reads UTF-16 as the ASCII of its characters. A message is bytes: readInto
+// never looks at them; after a UTF-16 key the caller is to refuse one
+// (lastTextEncoding), since its bytes would be UTF-16 too, or not what the
+// file was seen to hold.
 #pragma once
 
 #include <cstddef>
@@ -60,7 +61,7 @@ class StandardInput {
                                               Sink&& sink) {
     auto encoding = takeTextStart();
     if (!encoding) return std::unexpected(encoding.error());
-    const std::size_t limit = !isUtf16(*encoding)              ? characterLimit
+    const std::size_t limit = !isUtf16(*encoding)             ? characterLimit
                               : characterLimit > SIZE_MAX / 2 ? SIZE_MAX
                                                               : 2 * characterLimit;
     if (!buffer_) buffer_ = std::make_unique<char[]>(kPieceSize);

@@ -85,13 +85,15 @@ std::optional<KeygenLines> takeKeygenLines(std::string_view& rest) {
     return std::nullopt;
   }
   rest = after;
-  std::string_view value = publicKey.text.substr(std::min(publicKey.text.size(), kPublicKeyPrefix.size()));
+  std::string_view value =
+      publicKey.text.substr(std::min(publicKey.text.size(), kPublicKeyPrefix.size()));
   const std::string_view publicKeyText =
       value.substr(0, std::min<std::size_t>(engine::FirstNonHexDigit(value), 64));
   value.remove_prefix(publicKeyText.size());
   while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
-  return KeygenLines{privateKey.text.substr(std::min(privateKey.text.size(), kPrivateKeyPrefix.size())),
-                     publicKeyText, value.data(), !value.empty()};
+  return KeygenLines{
+      privateKey.text.substr(std::min(privateKey.text.size(), kPrivateKeyPrefix.size())),
+      publicKeyText, value.data(), !value.empty()};
 }
 
 bool isUtf8(std::string_view text) {

@@ -72,7 +72,7 @@ class Utf16AsAscii {
   // was not ASCII, else kUtf16CutShort when one was half a character, else
   // kAscii.
   TextKind kindOf(std::size_t count = SIZE_MAX) const {
-    return firstNonAscii_ < count ? TextKind::kUtf16NotAscii
+    return firstNonAscii_ < count   ? TextKind::kUtf16NotAscii
            : halfCharacter_ < count ? TextKind::kUtf16CutShort
                                     : TextKind::kAscii;
   }
@@ -125,7 +125,9 @@ struct KeyLines {
   // Whether a line ending follows the key: not when anything but blanks
   // follows the public key on keygen's third line.
   bool ended = false;
-  std::optional<std::string_view> publicKeyText = std::nullopt;  // as keygenPublicKeyTextOf gives it
+  // The public key text on keygen's third line, as keygenPublicKeyTextOf
+  // gives it.
+  std::optional<std::string_view> publicKeyText = std::nullopt;
 };
 // `atEnd` says that `input` is all there is.
 KeyLines keyLinesOf(std::string_view input, bool atEnd);
