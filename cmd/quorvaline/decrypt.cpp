@@ -65,15 +65,15 @@ class SealedTextDecoder {
     framing_.feed(piece, engine::HexDecodingSink{decoder_});
   }
 
-  // A text that is not hexadecimal is told by what its start shows it is:
-  // `utf16NotAscii` says it was UTF-16 that held a character not ASCII.
-  SealedMessage finish(bool utf16NotAscii = false) {
+  // A text that is not hexadecimal is told by what its start shows it is,
+  // or by `utf16Kind`, what its UTF-16 held that is not ASCII.
+  SealedMessage finish(TextKind utf16Kind = TextKind::kAscii) {
     framing_.finish(engine::HexDecodingSink{decoder_});
     region_.used(decoder_.Written());
     auto decoded = decodedBy(decoder_);
     if (!decoded) {
       decoded.error() += messages::textKindHint(
-          utf16NotAscii ? TextKind::kUtf16NotAscii : kindOfText(start_), "sealed text");
+          utf16Kind != TextKind::kAscii ? utf16Kind : kindOfText(start_), "sealed text");
     }
     return {std::move(region_), std::move(decoded)};
   }
@@ -94,7 +94,7 @@ std::expected<SealedMessage, std::string> sealedOfInput(StandardInput& input) {
   SealedTextDecoder decoder(input.knownSizeLeft());
   auto read = input.readPieces(kSealedTextLimit, kSealedTooLong,
                                [&](std::string_view piece) { decoder.feed(piece); });
-  SealedMessage sealed = decoder.finish(input.textHadNonAscii());
+  SealedMessage sealed = decoder.finish(input.textUtf16Kind());
   if (!read) return std::unexpected(read.error());
   return sealed;
 }
@@ -192,8 +192,8 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
                                       *recipientPrivText));
   }
   recipientPrivText->text = SecretText();
-  if (!recipientPrivText->afterKeyFailure.empty())
-    return failReading(recipientPrivText->afterKeyFailure);
+  if (auto failure = keyFileFailure(*recipientPriv, *recipientPrivText); !failure.empty())
+    return failReading(failure);
   if (!senderPub) return senderFailure();
   if (!sealed) {
     if (!sealedFromInput) {

@@ -70,10 +70,12 @@ std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
   auto all = input.readAll(StandardInput::kKeyInputLimit, "input is larger than 1 MiB");
   if (!all) return std::unexpected(all.error());
   if (all->size() == 0) return std::unexpected(std::string(kNoKey));
-  const bool utf16NotAscii = input.textHadNonAscii();
+  const TextKind utf16Kind = input.textUtf16Kind();
   const std::size_t after = linesAfterKey(all->view());
+  std::optional<std::string> publicKeyText;
+  if (auto text = keygenPublicKeyTextOf(all->view())) publicKeyText.emplace(*text);
   if (after == 0)
-    return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}, utf16NotAscii};
+    return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}, utf16Kind, publicKeyText};
   // The key of the key's own lines, as a key and then a message would be.
   const KeyLines lines = keyLinesOf(all->view(), true);
   const std::string_view keyText =
@@ -82,7 +84,7 @@ std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
                         std::to_string(after) + (after == 1 ? " line" : " lines") +
                             " after the private key: give the key file alone, as keygen "
                             "wrote it, or the key's 64 digits",
-                        utf16NotAscii};
+                        utf16Kind, publicKeyText};
 }
 
 std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
@@ -92,13 +94,15 @@ std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
   if (*empty) return std::unexpected(std::string(kNoKey));
   auto key = input.readKeyLines();
   if (!key) return std::unexpected(key.error());
-  const bool utf16NotAscii = input.textHadNonAscii();
-  if (!input.keyLinesEnded())
-    return PrivateKeyText{std::move(*key), std::string(afterKey.noLineEnding), utf16NotAscii};
+  const TextKind utf16Kind = input.textUtf16Kind();
+  if (!input.keyLinesEnded()) {
+    return PrivateKeyText{std::move(*key), std::string(afterKey.noLineEnding), utf16Kind,
+                          input.keyLinesPublicKey()};
+  }
   auto nothingFollows = input.atEnd();
   if (!nothingFollows) return std::unexpected(nothingFollows.error());
   return PrivateKeyText{std::move(*key), std::string(*nothingFollows ? afterKey.nothing : ""),
-                        utf16NotAscii};
+                        utf16Kind, input.keyLinesPublicKey()};
 }
 
 bool namesFile(std::string_view value) {
@@ -122,15 +126,23 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
   return keyLinesOfInput(input, *afterKey);
 }
 
+std::string keyFileFailure(const engine::X25519PrivateKey& key, const PrivateKeyText& text) {
+  if (!text.afterKeyFailure.empty()) return text.afterKeyFailure;
+  if (text.publicKeyText && !key.HasPublicKeyText(*text.publicKeyText))
+    return std::string(messages::kNotItsOwnPublicKey);
+  return "";
+}
+
 namespace {
 
 // The hint for a key text that failed with `code`: what the text is, when
-// it is not ASCII, or else whether it is one of keygen's lines, given
-// where the `wanted` key ("private key" or "public key") was expected.
-std::string keyTextHint(engine::ErrorCode code, std::string_view text, bool utf16NotAscii,
+// it is not ASCII (`utf16Kind` when it was read from UTF-16), or else
+// whether it is one of keygen's lines, given where the `wanted` key
+// ("private key" or "public key") was expected.
+std::string keyTextHint(engine::ErrorCode code, std::string_view text, TextKind utf16Kind,
                         std::string_view wanted) {
   if (code == engine::ErrorCode::kInvalidHex) {
-    const TextKind kind = utf16NotAscii ? TextKind::kUtf16NotAscii : kindOfText(text);
+    const TextKind kind = utf16Kind != TextKind::kAscii ? utf16Kind : kindOfText(text);
     if (kind != TextKind::kAscii) return messages::textKindHint(kind, "key text");
   }
   return messages::keyLineHint(text, wanted);
@@ -143,11 +155,11 @@ std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
   const std::string_view text = key.text.view();
   std::string why = messages::keyTextFailure(code, "private key", text);
   if (namesFile(value)) return why + messages::fileNameHint(option);
-  return why + keyTextHint(code, text, key.utf16NotAscii, "private key");
+  return why + keyTextHint(code, text, key.utf16Kind, "private key");
 }
 
 std::string publicKeyFailure(engine::ErrorCode code, std::string_view value) {
   std::string why = messages::keyTextFailure(code, "public key", value);
   if (namesFile(value)) return why + messages::fileNameHint("");
-  return why + keyTextHint(code, value, false, "public key");
+  return why + keyTextHint(code, value, TextKind::kAscii, "public key");
 }

@@ -83,12 +83,13 @@ const withoutBlanksAtEnd = (line) => line.replace(/[ \t]+$/, '');
 
 // The key text of a private key given as a text, as the module reads it: a
 // bare key text on its first line, the "Private Key: " line of keygen's
-// three, or else the whole text less one trailing newline.
+// three (whose third holds a public key alone), or else the whole text less
+// one trailing newline.
 function privateKeyTextOf(text) {
   const lines = text.split('\n').map((line) => withoutBlanksAtEnd(line.replace(/\r$/, '')));
   const onlyBlankAfter = (n) => lines.slice(n).every((line) => line === '');
   if (lines[0] === 'Generated KeyPair:' && lines.length > 2 && lines[1].startsWith('Private Key:') &&
-      lines[2].startsWith('Public Key:') && onlyBlankAfter(3)) {
+      /^Public Key:( {2}[0-9a-fA-F]{0,64})?$/.test(lines[2]) && onlyBlankAfter(3)) {
     return lines[1].slice('Private Key: '.length);
   }
   if (onlyBlankAfter(1)) return lines[0];
@@ -116,6 +117,10 @@ export function keyFailure(text, isPrivate) {
     return { detail: `invalid hex character${character} at position ${bad + 1}${keyLineHint(keyText)}`, position: bad + 1 };
   }
   if (keyText.length % 2 !== 0) return { detail: `odd number of hex digits (${keyText.length})` };
+  // 64 digits, refused all the same: keygen's lines with another public key.
+  if (isPrivate && keyText.length === 2 * KEY_BYTES) {
+    return { detail: 'the public key on the key file\'s "Public Key:  " line is not its private key\'s own: keygen never writes another, so the file is damaged or was changed' };
+  }
   return { detail: `${what} must be 64 hexadecimal digits (32 bytes), got ${keyText.length}` };
 }
 

@@ -151,6 +151,12 @@ test('a text that does not read fails naming its argument and the position, as t
     `senderPrivateKey: invalid hex character at position 5${asBytes}`, 5);
   fails(() => encrypt(alice.privateKey.slice(2), bob.publicKey, 'x'), Status.INVALID_SIZE, 'senderPrivateKey',
     'senderPrivateKey: private key must be 64 hexadecimal digits (32 bytes), got 62', undefined);
+  // keygen's lines with another public key, or more after it on its line.
+  fails(() => encrypt(keygenText(bob).replace(bob.publicKey, alice.publicKey), alice.publicKey, 'x'),
+    Status.INVALID_HEX, 'senderPrivateKey',
+    'senderPrivateKey: the public key on the key file\'s "Public Key:  " line is not its private key\'s own: keygen never writes another, so the file is damaged or was changed', undefined);
+  fails(() => encrypt(`${keygenText(bob).trimEnd()}Dear Alice,\n`, alice.publicKey, 'x'),
+    Status.INVALID_HEX, 'senderPrivateKey', 'senderPrivateKey: invalid hex character at position 1', 1);
   fails(() => encrypt(alice.privateKey, `Public Key:  ${bob.publicKey}`, 'x'), Status.INVALID_HEX, 'recipientPublicKey',
     'recipientPublicKey: invalid hex character \'P\' at position 1; that is keygen\'s whole line: give only the 64 digits after "Public Key:  "', 1);
   fails(() => encrypt(alice.privateKey, Buffer.from(keygenText(bob)), 'x'), Status.INVALID_HEX, 'recipientPublicKey',

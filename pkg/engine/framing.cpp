@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "hex.hpp"
+
 namespace {
 
 constexpr std::string_view kKeygenHeader = "Generated KeyPair:";
@@ -52,15 +54,27 @@ std::string_view withoutTrailingNewline(std::string_view text) {
   return text;
 }
 
-// When `rest` begins with the three lines keygen writes, takes them off it
-// and gives the private key text; otherwise leaves `rest` as it was.
 // Whether `line` is `prefix` and then its value; a line whose value is empty
 // has lost the prefix's own trailing blanks with the line's.
 bool hasPrefix(std::string_view line, std::string_view prefix) {
   return line.starts_with(prefix) || line == withoutTrailingBlanks(prefix);
 }
 
-std::optional<std::string_view> takeKeygenLines(std::string_view& rest) {
+struct KeygenLines {
+  std::string_view privateKeyText;
+  std::string_view publicKeyText;
+  // Where the third line's prefix and its public key end: anything but
+  // blanks after that on the line is not part of the key's lines.
+  const char* keyEnd;
+  bool thirdLineGoesOn;
+};
+
+// When `rest` begins with the three lines keygen writes, takes them off it
+// and gives their keys; otherwise leaves `rest` as it was. The third line is
+// its prefix and at most the 64 digits of a key, and blanks: what else may
+// follow them there, as a message's first line after a key file without its last
+// line break does, is never read as part of the key.
+std::optional<KeygenLines> takeKeygenLines(std::string_view& rest) {
   std::string_view after = rest;
   const Line header = takeLine(after);
   const Line privateKey = takeLine(after);
@@ -71,7 +85,15 @@ std::optional<std::string_view> takeKeygenLines(std::string_view& rest) {
     return std::nullopt;
   }
   rest = after;
-  return privateKey.text.substr(std::min(privateKey.text.size(), kPrivateKeyPrefix.size()));
+  std::string_view value =
+      publicKey.text.substr(std::min(publicKey.text.size(), kPublicKeyPrefix.size()));
+  const std::string_view publicKeyText =
+      value.substr(0, std::min<std::size_t>(engine::FirstNonHexDigit(value), 64));
+  // The line's blanks at its end are gone: what is left is not blanks alone.
+  value.remove_prefix(publicKeyText.size());
+  return KeygenLines{
+      privateKey.text.substr(std::min(privateKey.text.size(), kPrivateKeyPrefix.size())),
+      publicKeyText, value.data(), !value.empty()};
 }
 
 bool isUtf8(std::string_view text) {
@@ -114,6 +136,13 @@ TextStart textStartOf(std::string_view start) {
   return {TextEncoding::kBytes, 0};
 }
 
+// No mark has a 0 where a character's high byte would be.
+TextStart textStartAfter(TextEncoding previous, std::string_view start) {
+  const std::size_t high = previous == TextEncoding::kUtf16Be ? 0 : 1;
+  if (isUtf16(previous) && (start.size() < 2 || start[high] == '\0')) return {previous, 0};
+  return textStartOf(start);
+}
+
 // A key's characters pass through here: chosen by masks, not branches.
 char Utf16AsAscii::ascii(unsigned char first, unsigned char second) {
   const unsigned unit = bigEndian_ ? (first << 8 | second) : (second << 8 | first);
@@ -145,7 +174,7 @@ std::size_t Utf16AsAscii::convert(std::string_view bytes, char* out) {
 std::size_t Utf16AsAscii::finish(char* out) {
   if (!held_) return 0;
   held_ = false;
-  firstNonAscii_ = std::min(firstNonAscii_, written_);
+  halfCharacter_ = written_;
   ++written_;
   out[0] = '?';
   return 1;
@@ -167,17 +196,26 @@ TextKind kindOfText(std::string_view text) {
 
 std::string_view privateKeyTextOf(std::string_view input) {
   std::string_view rest = input;
-  if (auto key = takeKeygenLines(rest); key && linesWithText(rest) == 0) return *key;
+  if (auto key = takeKeygenLines(rest); key && !key->thirdLineGoesOn && linesWithText(rest) == 0)
+    return key->privateKeyText;
   rest = input;
   const Line first = takeLine(rest);
   if (linesWithText(rest) == 0) return first.text;
   return withoutTrailingNewline(input);
 }
 
+std::optional<std::string_view> keygenPublicKeyTextOf(std::string_view input) {
+  std::string_view rest = input;
+  const auto key = takeKeygenLines(rest);
+  if (!key) return std::nullopt;
+  return key->publicKeyText;
+}
+
 std::size_t linesAfterKey(std::string_view input) {
   std::string_view rest = input;
-  if (!takeKeygenLines(rest)) takeLine(rest);
-  return linesWithText(rest);
+  const auto key = takeKeygenLines(rest);
+  if (!key) takeLine(rest);
+  return (key && key->thirdLineGoesOn ? 1 : 0) + linesWithText(rest);
 }
 
 KeyLines keyLinesOf(std::string_view input, bool atEnd) {
@@ -193,6 +231,10 @@ KeyLines keyLinesOf(std::string_view input, bool atEnd) {
   rest = input;
   const auto key = takeKeygenLines(rest);
   if (!key) return {KeyLines::Outcome::kCutShort, {}, 0, false};
-  return {KeyLines::Outcome::kComplete, *key, input.size() - rest.size(),
-          input.substr(0, input.size() - rest.size()).ends_with('\n')};
+  if (key->thirdLineGoesOn) {
+    return {KeyLines::Outcome::kComplete, key->privateKeyText,
+            static_cast<std::size_t>(key->keyEnd - input.data()), false, key->publicKeyText};
+  }
+  return {KeyLines::Outcome::kComplete, key->privateKeyText, input.size() - rest.size(),
+          input.substr(0, input.size() - rest.size()).ends_with('\n'), key->publicKeyText};
 }

@@ -118,6 +118,9 @@ std::string textKindHint(TextKind kind, std::string_view what) {
     case TextKind::kUtf16NotAscii:
       return "; this text is UTF-16 and holds a character that is not ASCII, read as '?': a " +
              std::string(what) + " is ASCII alone";
+    case TextKind::kUtf16CutShort:
+      return "; this text is UTF-16 and ends in the middle of a character: it has an odd number "
+             "of bytes, so one was lost or added";
     case TextKind::kUtf16WithoutMark:
       return "; this text is UTF-16 without a BOM" + std::string(kSaveAs);
     case TextKind::kUtf32:
