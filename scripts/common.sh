@@ -214,3 +214,37 @@ build_windows() {
   build_tree_quietly "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchains/windows-x86_64.cmake" \
     -DQUORVALINE_SODIUM_PREFIX="$sodium" -DCMAKE_BUILD_TYPE=Release "$@"
 }
+
+# Debian's tools for building the source package and its binaries, judging
+# them with lintian and checking them (hardening-check is in devscripts);
+# the packages' Build-Depends come from debian/control through apt-get
+# build-dep.
+DEBIAN_PACKAGES=(dpkg-dev debhelper dh-python lintian devscripts file)
+
+# The version, from the top-level CMake project, where it is written once.
+project_version() {
+  sed -n 's/^project(quorvaline VERSION \([0-9.]*\) .*/\1/p' "$ROOT/CMakeLists.txt"
+}
+
+# The project's source tarball, quorvaline-VERSION.tar.gz, from the last
+# commit into the folder $1, the same bytes from any clone of it; prints its
+# path.
+source_tarball() {
+  local version tarball
+  version="$(project_version)"
+  tarball="$1/quorvaline-$version.tar.gz"
+  git -C "$ROOT" archive --format=tar --prefix="quorvaline-$version/" HEAD | gzip -9n >"$tarball"
+  echo "$tarball"
+}
+
+# Unpacks the source tarball into the folder $1 as a Debian source tree,
+# beside its orig tarball; prints the tree's path.
+debian_source_tree() {
+  local tarball version
+  tarball="$(source_tarball "$1")"
+  version="$(project_version)"
+  ln -sf "$(basename "$tarball")" "$1/quorvaline_$version.orig.tar.gz"
+  rm -rf "$1/quorvaline-$version"
+  tar -xzf "$tarball" -C "$1"
+  echo "$1/quorvaline-$version"
+}
