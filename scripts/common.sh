@@ -228,12 +228,14 @@ project_version() {
 
 # The project's source tarball, quorvaline-VERSION.tar.gz, from the last
 # commit into the folder $1, the same bytes from any clone of it; prints its
-# path.
+# path. It leaves debian/ out, as an upstream tarball should: the Debian
+# source package brings it.
 source_tarball() {
   local version tarball
   version="$(project_version)"
   tarball="$1/quorvaline-$version.tar.gz"
-  git -C "$ROOT" archive --format=tar --prefix="quorvaline-$version/" HEAD | gzip -9n >"$tarball"
+  git -C "$ROOT" archive --format=tar --prefix="quorvaline-$version/" HEAD -- . ':(exclude)debian' |
+    gzip -9n >"$tarball"
   echo "$tarball"
 }
 
@@ -246,5 +248,6 @@ debian_source_tree() {
   ln -sf "$(basename "$tarball")" "$1/quorvaline_$version.orig.tar.gz"
   rm -rf "$1/quorvaline-$version"
   tar -xzf "$tarball" -C "$1"
+  git -C "$ROOT" archive --format=tar HEAD debian | tar -xf - -C "$1/quorvaline-$version"
   echo "$1/quorvaline-$version"
 }
