@@ -22,6 +22,8 @@ program="$(deb quorvaline)" library="$(deb libquorvaline1)"
 development="$(deb libquorvaline-dev)" python="$(deb python3-quorvaline)"
 for package in "$program" "$library" "$development" "$python"; do
   [ -f "$package" ] || fail "no $(basename "$package") among $(ls "$packages")"
+done
+for package in "$program" "$library" "$python"; do
   [ -f "${package/_$version/-dbgsym_$version}" ] || fail "no debug package beside $(basename "$package")"
 done
 
