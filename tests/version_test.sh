@@ -2,7 +2,7 @@
 # The version is written once, in the top-level CMake project; every other
 # place that names it is checked against it here: the npm package and its
 # lock file, the Debian changelog's latest entry, the manual page's footer,
-# quorvaline.h's macros, and the files that take it from the project (the
+# quorvaline.h's macros (and library.md's copy of them), and the files that take it from the project (the
 # Python metadata, the Windows version resource, the page's footer, which
 # shows the module's qv_version) carry no number of their own.
 #   version_test.sh SOURCE_DIR VERSION
@@ -22,8 +22,10 @@ expect "javascript/package-lock.json's package" \
 expect "debian/changelog" \
   "$(sed -n '1s/^quorvaline (\([0-9.]*\)-[^)]*) .*/\1/p' "$source/debian/changelog")"
 expect "docs/quorvaline.1" "$(sed -n '1s/^\.TH .* "quorvaline \([0-9.]*\)" .*/\1/p' "$source/docs/quorvaline.1")"
-macro() { sed -n "s/^#define QV_VERSION_$1 \([0-9]*\)$/\1/p" "$source/pkg/capi/quorvaline.h"; }
-expect "quorvaline.h" "$(macro MAJOR).$(macro MINOR).$(macro PATCH)"
+macro() { sed -n "s/^#define QV_VERSION_$2 \([0-9]*\)\( .*\)\{0,1\}$/\1/p" "$source/$1"; }
+for file in pkg/capi/quorvaline.h docs/library.md; do
+  expect "$file's macros" "$(macro "$file" MAJOR).$(macro "$file" MINOR).$(macro "$file" PATCH)"
+done
 # Taken from the project: none of these may name a version of its own.
 grep -q 'version=project_version()' "$source/python/setup.py" || failures+=("setup.py does not take the project's")
 grep -q '^dynamic = \["version"\]$' "$source/python/pyproject.toml" || failures+=("pyproject.toml names a version")
