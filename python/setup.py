@@ -45,11 +45,11 @@ BUILD_DIR = Path(os.environ.get("QUORVALINE_PYTHON_BUILD_DIR", ROOT / "build-pyt
 MODULE = "quorvaline._quorvaline"
 # What of the project the module is built from: the engine, the C interface
 # and the messages, the CMake files that configure them (the top-level one
-# configures the program's target and its Debian package too, so that their
-# sources come along), the module's own sources, and the licence; and the
-# package's tests with the files they read.
+# configures the program's target too, so that its sources come along), the
+# module's own sources, and the licence; and the package's tests with the
+# files they read.
 SDIST_PARTS = ["CMakeLists.txt", "LICENSE", "cmake", "pkg", "cmd/quorvaline",
-               "packaging/debian", "python/CMakeLists.txt", "python/module.c", "python/buffer.h",
+               "python/CMakeLists.txt", "python/module.c", "python/buffer.h",
                "python/old_glibc.c", "python/module.map", "python/tests", "tests/hardening_test.sh",
                "testdata/vectors.json", "examples/python/key_files.py", "docs/library.md"]
 

@@ -11,10 +11,11 @@ PROGRAM_PACKAGES=(cmake g++ make pkg-config libsodium-dev)
 # The tests: their libraries, a second implementation of the format in the
 # system's Python, the manual page's checker, what cpack needs for the .deb
 # and lintian to judge it, hardening-check (devscripts), valgrind, git for
-# the reproducibility check, the shells whose completions are tested, and
-# abigail-tools for the shared library's ABI.
+# the reproducibility check, the shells whose completions are tested,
+# abigail-tools for the shared library's ABI, and signify-openbsd for the
+# release's signature.
 TEST_PACKAGES=(libgtest-dev nlohmann-json3-dev python3 python3-cryptography python3-nacl
-  groff-base dpkg-dev file lintian devscripts valgrind git zsh fish abigail-tools)
+  groff-base dpkg-dev file lintian devscripts valgrind git zsh fish abigail-tools signify-openbsd)
 BENCH_PACKAGES=(libbenchmark-dev)
 FUZZ_PACKAGES=(clang-19 libfuzzer-19-dev libclang-rt-19-dev)
 # The Python package: Debian's Python headers and build tools to make the
@@ -216,4 +217,41 @@ build_windows() {
   sodium="$(build_sodium "$WINDOWS_SODIUM_DIR" --host=$WINDOWS_TRIPLE CC=$WINDOWS_TRIPLE-gcc-posix)"
   build_tree_quietly "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchains/windows-x86_64.cmake" \
     -DQUORVALINE_SODIUM_PREFIX="$sodium" -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
+# Debian's tools for building the source package and its binaries, judging
+# them with lintian and checking them (hardening-check is in devscripts);
+# the packages' Build-Depends come from debian/control through apt-get
+# build-dep.
+DEBIAN_PACKAGES=(dpkg-dev debhelper dh-python lintian devscripts file)
+
+# The version, from the top-level CMake project, where it is written once.
+project_version() {
+  sed -n 's/^project(quorvaline VERSION \([0-9.]*\) .*/\1/p' "$ROOT/CMakeLists.txt"
+}
+
+# The project's source tarball, quorvaline-VERSION.tar.gz, from the last
+# commit into the folder $1, the same bytes from any clone of it; prints its
+# path. It leaves debian/ out, as an upstream tarball should: the Debian
+# source package brings it.
+source_tarball() {
+  local version tarball
+  version="$(project_version)"
+  tarball="$1/quorvaline-$version.tar.gz"
+  git -C "$ROOT" archive --format=tar --prefix="quorvaline-$version/" HEAD -- . ':(exclude)debian' |
+    gzip -9n >"$tarball"
+  echo "$tarball"
+}
+
+# Unpacks the source tarball into the folder $1 as a Debian source tree,
+# beside its orig tarball; prints the tree's path.
+debian_source_tree() {
+  local tarball version
+  tarball="$(source_tarball "$1")"
+  version="$(project_version)"
+  ln -sf "$(basename "$tarball")" "$1/quorvaline_$version.orig.tar.gz"
+  rm -rf "$1/quorvaline-$version"
+  tar -xzf "$tarball" -C "$1"
+  git -C "$ROOT" archive --format=tar HEAD debian | tar -xf - -C "$1/quorvaline-$version"
+  echo "$1/quorvaline-$version"
 }

@@ -157,7 +157,11 @@ int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t t
 int qv_sealed_from_text(uint8_t *sealed, size_t capacity, size_t *sealed_len, const char *text,
                         size_t text_len);
 
-/* The library's version, "MAJOR.MINOR.PATCH". */
+/* The library's version, "MAJOR.MINOR.PATCH"; the macros are the version
+ * of these headers, which a program may compare with it. */
+#define QV_VERSION_MAJOR 1
+#define QV_VERSION_MINOR 1
+#define QV_VERSION_PATCH 0
 const char *qv_version(void);
 
 #ifdef __cplusplus

@@ -20,9 +20,8 @@ from conftest import SOURCE
 PACKAGE = {"PKG-INFO", "setup.cfg", "setup.py", "pyproject.toml", "LICENSE", "README.md",
            "quorvaline/__init__.py", "quorvaline/_quorvaline.pyi", "quorvaline/py.typed"}
 # The project's parts, whole: the top-level CMake file configures the
-# program's target and its Debian package too, so that their sources come
-# along.
-PARTS = ["CMakeLists.txt", "cmake", "pkg", "cmd/quorvaline", "packaging/debian",
+# program's target too, so that its sources come along.
+PARTS = ["CMakeLists.txt", "cmake", "pkg", "cmd/quorvaline",
          "python/CMakeLists.txt", "python/module.c", "python/buffer.h", "python/old_glibc.c",
          "python/module.map", "python/tests", "tests/hardening_test.sh", "testdata/vectors.json",
          "examples/python/key_files.py", "docs/library.md"]
