@@ -468,8 +468,8 @@ TEST(Cli, AKeyValueThatMayNameAnotherMachineIsNeverLookedUp) {
     expectExact({{"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", name, "-msg", "m"},
                  1,
                  "",
-                 "Invalid recipient public key: invalid hex character '" + name.substr(0, 1) +
-                     "' at position 1\n"});
+                 "Invalid recipient public key: invalid hex character '"s +
+                     (name[0] == '/' ? "/" : "\\\\") + "' at position 1\n"});
   }
   fs::remove_all(hostDir);
 }
@@ -575,7 +575,13 @@ std::optional<std::string> cannotStart(const KeygenStart& start) {
 // and standard error in a pipe. Status 77: no filter could be set.
 KeygenRun keygenInto(int out, const KeygenStart& start) {
   std::vector<std::string> command;
-  if (start.fchmodKeepsMode) command = kStraceKeepingModes;
+  if (start.fchmodKeepsMode) {
+    // LeakSanitizer, in a build with it, cannot run under a tracer.
+    const char* asan = getenv("ASAN_OPTIONS");
+    command = kStraceKeepingModes;
+    command.insert(command.end(),
+                   {"-E", "ASAN_OPTIONS="s + (asan ? asan : "") + ":detect_leaks=0"});
+  }
   if (start.asUser) command.insert(command.end(), kAsUser.begin(), kAsUser.end());
   command.insert(command.end(), {QUORVALINE_BINARY, "keygen"});
   std::vector<char*> argv;
