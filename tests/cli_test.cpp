@@ -551,8 +551,9 @@ const std::vector<std::string> kStraceKeepingModes = {"strace",    "-f", "-o",
 const std::vector<std::string> kAsUser = {"setpriv", "--reuid=" + std::to_string(kUser),
                                           "--regid=" + std::to_string(kUser), "--clear-groups"};
 
-// Why keygen cannot be started so here, or nothing when it can.
-std::optional<std::string> cannotStart(const KeygenStart& start) {
+// Why keygen cannot be started so here from `program`, or nothing when it
+// can.
+std::optional<std::string> cannotStart(const KeygenStart& start, const std::string& program) {
   const auto fails = [](std::vector<std::string> command) {
     command.insert(command.begin(), {"-c", "exec \"$@\" >/dev/null 2>&1", "sh"});
     return runProcess("/bin/sh", command).status != 0;
@@ -565,15 +566,16 @@ std::optional<std::string> cannotStart(const KeygenStart& start) {
   if (start.asUser && geteuid() != 0) return "needs root to run keygen as another user";
   if (start.asUser) {
     std::vector<std::string> probe = kAsUser;
-    probe.insert(probe.end(), {"test", "-x", QUORVALINE_BINARY});
+    probe.insert(probe.end(), {program, "keygen"});
     if (fails(probe)) return "user " + std::to_string(kUser) + " cannot run the program here";
   }
   return std::nullopt;
 }
 
-// Runs keygen, started as `start` says, with `out` as its standard output
-// and standard error in a pipe. Status 77: no filter could be set.
-KeygenRun keygenInto(int out, const KeygenStart& start) {
+// Runs keygen from `program`, started as `start` says, with `out` as its
+// standard output and standard error in a pipe. Status 77: no filter could
+// be set.
+KeygenRun keygenInto(int out, const KeygenStart& start, const std::string& program) {
   std::vector<std::string> command;
   if (start.fchmodKeepsMode) {
     // LeakSanitizer, in a build with it, cannot run under a tracer.
@@ -583,7 +585,7 @@ KeygenRun keygenInto(int out, const KeygenStart& start) {
                    {"-E", "ASAN_OPTIONS="s + (asan ? asan : "") + ":detect_leaks=0"});
   }
   if (start.asUser) command.insert(command.end(), kAsUser.begin(), kAsUser.end());
-  command.insert(command.end(), {QUORVALINE_BINARY, "keygen"});
+  command.insert(command.end(), {program, "keygen"});
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -645,6 +647,13 @@ TEST(Cli, KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey) {
   fs::remove_all(dir);
   fs::create_directory(dir);
   fs::permissions(dir, fs::perms::all);
+  // A copy of the program that another user can reach, wherever the build
+  // is (a folder of root's alone, in a checkout under /root).
+  const std::string userProgram = dir + "/quorvaline";
+  fs::copy_file(QUORVALINE_BINARY, userProgram);
+  fs::permissions(userProgram, fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
   const std::string newFile =
       " write the key to a new file of your own, as (umask 077; "
       "quorvaline keygen > FILE) makes one\n";
@@ -808,7 +817,8 @@ TEST(Cli, KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey) {
   int number = 0;
   for (const Case& c : cases) {
     const std::string path = dir + "/out-" + std::to_string(++number);
-    if (const auto why = cannotStart(c.start)) {
+    const std::string program = c.start.asUser ? userProgram : QUORVALINE_BINARY;
+    if (const auto why = cannotStart(c.start, program)) {
       std::cout << "skipped, " << c.name << ": " << *why << "\n";
       continue;
     }
@@ -819,7 +829,7 @@ TEST(Cli, KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey) {
       continue;
     }
     ASSERT_GE(out->fd, 0) << c.name;
-    const KeygenRun run = keygenInto(out->fd, c.start);
+    const KeygenRun run = keygenInto(out->fd, c.start, program);
     close(out->fd);
     const mode_t modeAfter = out->path.empty() ? 0 : modeOf(out->path);
     std::string written = out->reader >= 0 ? readToEnd(out->reader) : "";
