@@ -12,10 +12,11 @@ PROGRAM_PACKAGES=(cmake g++ make pkg-config libsodium-dev)
 # system's Python, the manual page's checker, what cpack needs for the .deb
 # and lintian to judge it, hardening-check (devscripts), valgrind, git for
 # the reproducibility check, the shells whose completions are tested,
-# abigail-tools for the shared library's ABI, and signify-openbsd for the
-# release's signature.
+# abigail-tools for the shared library's ABI, signify-openbsd for the
+# release's signature, and strace, whose injected system call results stand
+# for a file system that keeps a file's mode.
 TEST_PACKAGES=(libgtest-dev nlohmann-json3-dev python3 python3-cryptography python3-nacl
-  groff-base dpkg-dev file lintian devscripts valgrind git zsh fish abigail-tools signify-openbsd)
+  groff-base dpkg-dev file lintian devscripts valgrind git zsh fish abigail-tools signify-openbsd strace)
 BENCH_PACKAGES=(libbenchmark-dev)
 FUZZ_PACKAGES=(clang-19 libfuzzer-19-dev libclang-rt-19-dev)
 # The Python package: Debian's Python headers and build tools to make the

@@ -1,9 +1,12 @@
 // The program run as a process: every line, byte and exit status a user sees.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -454,6 +457,46 @@ TEST(Cli, HintsWhereAUserGoesWrong) {
   std::filesystem::remove(std::filesystem::path(std::u8string(clefFile.begin(), clefFile.end())));
 }
 
+#ifdef QUORVALINE_WINE_PREFIX
+// A key value that may name another machine is never looked up, which would
+// connect to that machine: Wine finds a share's files under its prefix's
+// dosdevices/unc, where the test puts the file each value names, and every
+// value gets the plain refusal, with no word of a file.
+TEST(Cli, AKeyValueThatMayNameAnotherMachineIsNeverLookedUp) {
+  namespace fs = std::filesystem;
+  const std::string host = "quorvaline-test-" + std::to_string(getpid());
+  const fs::path hostDir = fs::path(QUORVALINE_WINE_PREFIX) / "dosdevices" / "unc" / host;
+  fs::create_directories(hostDir / "share");
+  { std::ofstream(hostDir / "share" / "k") << "x"; }
+  const std::string names[] = {
+      "\\\\" + host + "\\share\\k",
+      "//" + host + "/share/k",
+      "\\/" + host + "/share/k",
+      "\\\\?\\UNC\\" + host + "\\share\\k",
+      "\\\\.\\UNC\\" + host + "\\share\\k",
+      "//?/UNC/" + host + "/share/k",
+      "\\?\?\\UNC\\" + host + "\\share\\k",
+  };
+  for (const std::string& name : names) {
+    expectExact({{"encrypt", "-sender-priv", name, "-recipient-pub", kBobPub, "-msg", "m"},
+                 1,
+                 "",
+                 "Invalid sender private key: invalid hex character at position 1\n"});
+    expectExact(
+        {{"decrypt", "-recipient-priv", name, "-sender-pub", kAlicePub, "-ciphertext", kZeros},
+         1,
+         "",
+         "Invalid recipient private key: invalid hex character at position 1\n"});
+    expectExact({{"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", name, "-msg", "m"},
+                 1,
+                 "",
+                 "Invalid recipient public key: invalid hex character '"s +
+                     (name[0] == '/' ? "/" : "\\\\") + "' at position 1\n"});
+  }
+  fs::remove_all(hostDir);
+}
+#endif
+
 // A private key file that keygen writes is its owner's alone; one read back
 // that others can read is warned of.
 TEST(Cli, PrivateKeyFilesStayPrivate) {
@@ -492,11 +535,13 @@ TEST(Cli, PrivateKeyFilesStayPrivate) {
 }
 
 // What keygen leaves on one kind of standard output: the descriptor it is
-// given, and the file (or node) whose mode and bytes are looked at after.
+// given, the file (or node) whose mode and bytes are looked at after, and
+// where what it wrote is read back when that is not a file.
 struct StandardOutput {
   int fd = -1;
-  std::string path;                // empty: nothing to look at but the status and error
+  std::string path;                // empty: no mode to look at
   std::vector<int> alsoOpen = {};  // what keeps it alive: a pty's master, a pipe's reader
+  int reader = -1;                 // read to its end once fd is closed; -1: none
 };
 
 struct KeygenRun {
@@ -504,8 +549,21 @@ struct KeygenRun {
   std::string err;
 };
 
-// A filter that makes fchmod fail with EPERM, as on a file system that has
-// no modes to change; false where none can be set.
+// How keygen is started: every fchmod failing, as on a file system that
+// has no modes to change; every fchmod reporting success and changing
+// nothing (under strace), as some file systems do; and as kUser rather than
+// as the test's user (root), through setpriv.
+struct KeygenStart {
+  bool failFchmod = false;
+  bool fchmodKeepsMode = false;
+  bool asUser = false;
+};
+
+// The user keygen runs as, and another user, for the rows run as root.
+constexpr uid_t kUser = 64101;
+constexpr uid_t kOtherUser = 64102;
+
+// A filter that makes fchmod fail with EPERM; false where none can be set.
 bool failEveryFchmod() {
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
@@ -518,9 +576,49 @@ bool failEveryFchmod() {
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// Runs keygen with `out` as its standard output, standard error in a pipe;
-// with `failFchmod`, every fchmod of the child fails. Status 77: no filter.
-KeygenRun keygenInto(int out, bool failFchmod) {
+const std::vector<std::string> kStraceKeepingModes = {"strace",    "-f", "-o",
+                                                      "/dev/null", "-e", "inject=fchmod:retval=0"};
+const std::vector<std::string> kAsUser = {"setpriv", "--reuid=" + std::to_string(kUser),
+                                          "--regid=" + std::to_string(kUser), "--clear-groups"};
+
+// Why keygen cannot be started so here from `program`, or nothing when it
+// can.
+std::optional<std::string> cannotStart(const KeygenStart& start, const std::string& program) {
+  const auto fails = [](std::vector<std::string> command) {
+    command.insert(command.begin(), {"-c", "exec \"$@\" >/dev/null 2>&1", "sh"});
+    return runProcess("/bin/sh", command).status != 0;
+  };
+  std::vector<std::string> traced = kStraceKeepingModes;
+  traced.push_back("true");
+  if (start.fchmodKeepsMode && fails(traced)) {
+    return "strace cannot run here (not installed, or tracing is not allowed)";
+  }
+  if (start.asUser && geteuid() != 0) return "needs root to run keygen as another user";
+  if (start.asUser) {
+    std::vector<std::string> probe = kAsUser;
+    probe.insert(probe.end(), {program, "keygen"});
+    if (fails(probe)) return "user " + std::to_string(kUser) + " cannot run the program here";
+  }
+  return std::nullopt;
+}
+
+// Runs keygen from `program`, started as `start` says, with `out` as its
+// standard output and standard error in a pipe. Status 77: no filter could
+// be set.
+KeygenRun keygenInto(int out, const KeygenStart& start, const std::string& program) {
+  std::vector<std::string> command;
+  if (start.fchmodKeepsMode) {
+    // LeakSanitizer, in a build with it, cannot run under a tracer.
+    const char* asan = getenv("ASAN_OPTIONS");
+    command = kStraceKeepingModes;
+    command.insert(command.end(),
+                   {"-E", "ASAN_OPTIONS="s + (asan ? asan : "") + ":detect_leaks=0"});
+  }
+  if (start.asUser) command.insert(command.end(), kAsUser.begin(), kAsUser.end());
+  command.insert(command.end(), {program, "keygen"});
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   int err[2];
   if (pipe(err) != 0) return {};
   const pid_t pid = fork();
@@ -528,8 +626,8 @@ KeygenRun keygenInto(int out, bool failFchmod) {
     dup2(out, 1);
     dup2(err[1], 2);
     close_range(3, ~0u, 0);
-    if (failFchmod && !failEveryFchmod()) _exit(77);
-    execl(QUORVALINE_BINARY, QUORVALINE_BINARY, "keygen", static_cast<char*>(nullptr));
+    if (start.failFchmod && !failEveryFchmod()) _exit(77);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(err[1]);
@@ -548,17 +646,28 @@ std::string contentsOf(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string readToEnd(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  return text;
+}
+
 mode_t modeOf(const std::string& path) {
   struct stat status {};
   stat(path.c_str(), &status);
   return status.st_mode & 07777;
 }
 
-// Every kind of standard output against what keygen does to its mode: a
-// regular file it can make its own alone is made so and gets the key; one
-// it cannot (another user's, or a mode that cannot change) gets nothing and
-// the run fails with one line; a terminal, a device node and a pipe keep
-// their modes and get the key.
+// Every kind of standard output against what keygen does with it. A
+// regular file it can make its own alone is made so and gets the key, with
+// a warning when others could read it until then; one it cannot (another
+// user's, or a mode that cannot change or does not, whatever fchmod says)
+// gets nothing and the run fails with one line. A pipe or socket gets the
+// key when it is this user's and read by this user alone, and nothing
+// otherwise: another user's, a named pipe others can open to read, a local
+// socket whose other end is another user's, a network connection. A
+// terminal and a device node keep their modes and get the key.
 TEST(Cli, KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey) {
   namespace fs = std::filesystem;
   const bool root = geteuid() == 0;
@@ -568,21 +677,39 @@ TEST(Cli, KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey) {
   fs::remove_all(dir);
   fs::create_directory(dir);
   fs::permissions(dir, fs::perms::all);
-  const std::string sharedFile =
-      "Error writing the private key: standard output is a file another user owns, who can read "
-      "it: write the key to a new file of your own, as (umask 077; quorvaline keygen > FILE) "
-      "makes one\n";
+  // A copy of the program that another user can reach, wherever the build
+  // is (a folder of root's alone, in a checkout under /root).
+  const std::string userProgram = dir + "/quorvaline";
+  fs::copy_file(QUORVALINE_BINARY, userProgram);
+  fs::permissions(userProgram, fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+  const std::string newFile =
+      " write the key to a new file of your own, as (umask 077; "
+      "quorvaline keygen > FILE) makes one\n";
+  const std::string refused = "Error writing the private key: standard output is ";
+  const std::string sharedFile = refused + "a file another user owns, who can read it:" + newFile;
   const std::string fixedMode =
-      "Error writing the private key: standard output is a file others can read whose mode "
-      "cannot be changed: write the key to a new file of your own, as (umask 077; quorvaline "
-      "keygen > FILE) makes one\n";
+      refused + "a file others can read whose mode cannot be changed:" + newFile;
+  const std::string anotherUsersPipe =
+      refused +
+      "a pipe or socket that another user made or reads: run keygen as the user who reads the "
+      "key, or write it to a new file of your own, as (umask 077; quorvaline keygen > FILE) "
+      "makes one\n";
+  const std::string pipeOthersRead = refused + "a named pipe others can read:" + newFile;
+  const std::string network =
+      refused + "a network connection, which others may read on its way:" + newFile;
+  const std::string othersCouldRead =
+      "Warning: others could read the file on standard output until keygen made it yours alone, "
+      "and may hold it open still to read the key: for a key none of them can have, make it in "
+      "a new file, as (umask 077; quorvaline keygen > FILE) does\n";
 
   struct Case {
     std::string name;
     std::function<std::optional<StandardOutput>(const std::string&)> open;  // none: skipped
-    bool failFchmod;
+    KeygenStart start;
     mode_t modeAfter;
-    std::string err;          // empty: the run succeeds and the key is written
+    std::string err;          // a refusal, or else a warning or nothing as the key is written
     std::string before = "";  // what the file held already, kept in front of the key
   };
   const auto file = [](int flags, mode_t mode, const std::string& before) {
@@ -614,10 +741,14 @@ TEST(Cli, KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey) {
     chmod(path.c_str(), 0666);
     return StandardOutput{open(path.c_str(), O_WRONLY), path};
   };
-  const auto fifo = [](const std::string& path) -> std::optional<StandardOutput> {
-    if (mkfifo(path.c_str(), 0644) != 0) return {};
-    chmod(path.c_str(), 0644);
-    return StandardOutput{open(path.c_str(), O_RDWR), path};  // its own reader: no wait
+  // A named pipe with a reader already, as a writer's open waits for one.
+  const auto fifo = [](mode_t mode) {
+    return [=](const std::string& path) -> std::optional<StandardOutput> {
+      if (mkfifo(path.c_str(), mode) != 0) return {};
+      chmod(path.c_str(), mode);
+      const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+      return StandardOutput{open(path.c_str(), O_WRONLY), path, {reader}, reader};
+    };
   };
   const auto terminal = [](const std::string&) -> std::optional<StandardOutput> {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -626,10 +757,32 @@ TEST(Cli, KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey) {
     chmod(name.c_str(), 0644);  // readable by others, so that a change would show
     return StandardOutput{open(name.c_str(), O_WRONLY | O_NOCTTY), name, {master}};
   };
+  // keygen's 175 bytes fit a pipe's buffer and a socket's.
   const auto pipeOut = [](const std::string&) -> std::optional<StandardOutput> {
     int fds[2];
     if (pipe(fds) != 0) return {};
-    return StandardOutput{fds[1], "", {fds[0]}};  // keygen's 171 bytes fit its buffer
+    return StandardOutput{fds[1], "", {fds[0]}, fds[0]};
+  };
+  const auto localSocket = [](const std::string&) -> std::optional<StandardOutput> {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return {};
+    return StandardOutput{fds[0], "", {fds[1]}, fds[1]};
+  };
+  const auto networkConnection = [](const std::string&) -> std::optional<StandardOutput> {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return {};
+    }
+    const int connection = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(connection, reinterpret_cast<sockaddr*>(&address), size) != 0) return {};
+    const int accepted = accept(listener, nullptr, nullptr);
+    return StandardOutput{connection, "", {listener, accepted}, accepted};
   };
   const auto asRoot = [root](auto open) {
     return [=](const std::string& path) -> std::optional<StandardOutput> {
@@ -637,25 +790,68 @@ TEST(Cli, KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey) {
       return open(path);
     };
   };
+  // What `open` makes, given to `owner` (so made as root).
+  const auto ownedBy = [root](uid_t owner, auto open) {
+    return [=](const std::string& path) -> std::optional<StandardOutput> {
+      if (!root) return {};
+      auto out = open(path);
+      if (out && fchown(out->fd, owner, owner) != 0) return {};
+      return out;
+    };
+  };
+  const KeygenStart failing{.failFchmod = true};
+  const KeygenStart keeping{.fchmodKeepsMode = true};
+  const KeygenStart user{.asUser = true};
 
   const Case cases[] = {
-      {"a new file", file(O_TRUNC, 0644, ""), false, 0600, ""},
-      {"a new file made under umask 077", file(O_TRUNC, 0600, ""), false, 0600, ""},
-      {"an existing file, emptied", file(O_TRUNC, 0664, "old"), false, 0600, ""},
-      {"an existing file, appended to", file(O_APPEND, 0644, "old\n"), false, 0600, "", "old\n"},
-      {"a file others may only write", file(O_TRUNC, 0622, ""), false, 0600, ""},
-      {"a file whose mode cannot change", file(O_TRUNC, 0644, ""), true, 0644, fixedMode},
-      {"a file others may only write, mode fixed", file(O_TRUNC, 0622, ""), true, 0622, ""},
-      {"another user's file", asRoot(anotherUsers(0666)), false, 0666, sharedFile},
-      {"another user's file only it may read", asRoot(anotherUsers(0600)), false, 0600, sharedFile},
-      {"a terminal", terminal, false, 0644, ""},
-      {"the null device", device, false, 0666, ""},
-      {"a named pipe", fifo, false, 0644, ""},
-      {"a pipe", pipeOut, false, 0, ""},
+      {"a new file", file(O_TRUNC, 0644, ""), {}, 0600, othersCouldRead},
+      {"a new file made under umask 077", file(O_TRUNC, 0600, ""), {}, 0600, ""},
+      {"an existing file, emptied", file(O_TRUNC, 0664, "old"), {}, 0600, othersCouldRead},
+      {"an existing file, appended to",
+       file(O_APPEND, 0644, "old\n"),
+       {},
+       0600,
+       othersCouldRead,
+       "old\n"},
+      {"a file others may only write", file(O_TRUNC, 0622, ""), {}, 0600, ""},
+      {"a file whose mode cannot change", file(O_TRUNC, 0644, ""), failing, 0644, fixedMode},
+      {"a file others may only write, mode fixed", file(O_TRUNC, 0622, ""), failing, 0622, ""},
+      {"a file whose mode stays as fchmod succeeds", file(O_TRUNC, 0644, ""), keeping, 0644,
+       fixedMode},
+      {"a user's file whose mode stays as fchmod succeeds",
+       ownedBy(kUser, file(O_TRUNC, 0644, "")),
+       {.fchmodKeepsMode = true, .asUser = true},
+       0644,
+       fixedMode},
+      {"another user's file", asRoot(anotherUsers(0666)), {}, 0666, sharedFile},
+      {"another user's file only it may read", asRoot(anotherUsers(0600)), {}, 0600, sharedFile},
+      {"a terminal", terminal, {}, 0644, ""},
+      {"the null device", device, {}, 0666, ""},
+      {"a named pipe others may read", fifo(0644), {}, 0644, pipeOthersRead},
+      {"a named pipe others may only write", fifo(0622), {}, 0622, ""},
+      {"a user's named pipe", ownedBy(kUser, fifo(0620)), user, 0620, ""},
+      {"another user's named pipe that others may write", ownedBy(kOtherUser, fifo(0622)), user,
+       0622, anotherUsersPipe},
+      {"a pipe", pipeOut, {}, 0, ""},
+      {"a pipe another user made, as a shell makes for sudo",
+       ownedBy(kUser, pipeOut),
+       {},
+       0,
+       anotherUsersPipe},
+      {"a local socket", localSocket, {}, 0, ""},
+      {"a local socket another user made", asRoot(localSocket), user, 0, anotherUsersPipe},
+      {"a user's local socket whose other end is another user's", ownedBy(kUser, localSocket), user,
+       0, anotherUsersPipe},
+      {"a network connection", networkConnection, {}, 0, network},
   };
   int number = 0;
   for (const Case& c : cases) {
     const std::string path = dir + "/out-" + std::to_string(++number);
+    const std::string program = c.start.asUser ? userProgram : QUORVALINE_BINARY;
+    if (const auto why = cannotStart(c.start, program)) {
+      std::cout << "skipped, " << c.name << ": " << *why << "\n";
+      continue;
+    }
     const auto out = c.open(path);
     if (!out) {
       std::cout << "skipped, " << c.name << ": "
@@ -663,21 +859,24 @@ TEST(Cli, KeygenMakesAFileOnStandardOutputItsOwnersAloneOrWritesNoKey) {
       continue;
     }
     ASSERT_GE(out->fd, 0) << c.name;
-    const KeygenRun run = keygenInto(out->fd, c.failFchmod);
+    const KeygenRun run = keygenInto(out->fd, c.start, program);
     close(out->fd);
     const mode_t modeAfter = out->path.empty() ? 0 : modeOf(out->path);
+    std::string written = out->reader >= 0 ? readToEnd(out->reader) : "";
     for (const int fd : out->alsoOpen) close(fd);
     if (run.status == 77) {
       std::cout << "skipped, " << c.name << ": no system call filter to fail fchmod with\n";
       continue;
     }
+    const bool keyWritten = !c.err.starts_with("Error");
     EXPECT_EQ(run.err, c.err) << c.name;
-    EXPECT_EQ(run.status, c.err.empty() ? 0 : 1) << c.name;
-    if (out->path.empty()) continue;
-    EXPECT_EQ(modeAfter, c.modeAfter) << c.name << ": mode " << std::oct << modeAfter;
-    if (!fs::is_regular_file(out->path)) continue;
-    const std::string written = contentsOf(out->path);
-    if (c.err.empty()) {
+    EXPECT_EQ(run.status, keyWritten ? 0 : 1) << c.name;
+    if (!out->path.empty()) {
+      EXPECT_EQ(modeAfter, c.modeAfter) << c.name << ": mode " << std::oct << modeAfter;
+    }
+    if (fs::is_regular_file(out->path)) written = contentsOf(out->path);
+    if (out->reader < 0 && !fs::is_regular_file(out->path)) continue;
+    if (keyWritten) {
       EXPECT_EQ(written.substr(0, c.before.size()), c.before) << c.name;
       EXPECT_TRUE(written.substr(c.before.size()).starts_with("Generated KeyPair:\nPrivate Key: "))
           << c.name;

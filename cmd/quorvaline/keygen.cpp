@@ -8,22 +8,32 @@
 
 namespace {
 
-// Why no key is written to a standard output that others could read.
 std::string_view sharedOutputFailure(SharedOutput why) {
-  if (why == SharedOutput::kAnotherUsersFile) {
-    return "standard output is a file another user owns, who can read it: write the key to a new "
-           "file of your own, as (umask 077; quorvaline keygen > FILE) makes one";
+  switch (why) {
+    case SharedOutput::kAnotherUsersFile:
+      return messages::kOutputAnotherUsersFile;
+    case SharedOutput::kModeUnchanged:
+      return messages::kOutputModeUnchanged;
+    case SharedOutput::kAnotherUsersPipe:
+      return messages::kOutputAnotherUsersPipe;
+    case SharedOutput::kPipeOthersCanRead:
+      return messages::kOutputPipeOthersCanRead;
+    case SharedOutput::kNetworkConnection:
+      return messages::kOutputNetworkConnection;
   }
-  return "standard output is a file others can read whose mode cannot be changed: write the key "
-         "to a new file of your own, as (umask 077; quorvaline keygen > FILE) makes one";
+  return messages::kOutputModeUnchanged;
 }
 
 }  // namespace
 
 int handleKeygen(const engine::Engine& e) {
+  // A process that opened the file while others could read it keeps its
+  // access once the mode has changed.
+  const bool othersCouldRead = outputIsFileOthersCanRead();
   if (auto restricted = restrictOutputToOwner(); !restricted) {
     return failWith("Error writing the private key", sharedOutputFailure(restricted.error()));
   }
+  if (othersCouldRead) warn(messages::kOutputOthersCouldRead);
   auto kp = e.GenerateKeyPair();
   if (!kp) return failWith("Error generating keys", messages::keyGenerationFailure(kp.error()));
   // The private key text is written from memory that is wiped afterwards.

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,21 +50,67 @@ bool isRegularFile(std::string_view path) {
   return stat(std::string(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool inputIsFileOthersCanRead() {
+namespace {
+
+constexpr mode_t kOthersRead = S_IRGRP | S_IROTH;
+
+bool isFileOthersCanRead(int fd) {
   struct stat status;
-  return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) &&
-         (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & kOthersRead) != 0;
 }
+
+}  // namespace
 
 std::string_view ownerAloneCommand() { return "chmod 600 FILE"; }
 
+bool inputIsFileOthersCanRead() { return isFileOthersCanRead(STDIN_FILENO); }
+bool outputIsFileOthersCanRead() { return isFileOthersCanRead(STDOUT_FILENO); }
+
+namespace {
+
+// Whether what reads a socket on standard output is this user: a local
+// socket's other end, as the system recorded it when the two were joined.
+// Any other family carries what is written off the machine.
+std::expected<void, SharedOutput> socketOfThisUser() {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (getsockname(STDOUT_FILENO, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
+      address.ss_family != AF_UNIX) {
+    return std::unexpected(SharedOutput::kNetworkConnection);
+  }
+  ucred peer{};
+  size = sizeof peer;
+  if (getsockopt(STDOUT_FILENO, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+      peer.uid != geteuid()) {
+    return std::unexpected(SharedOutput::kAnotherUsersPipe);
+  }
+  return {};
+}
+
+// A pipe's reader has it open already, so a mode changed now would keep no
+// one out: a pipe or socket is this user's alone, or gets nothing.
+std::expected<void, SharedOutput> pipeOfThisUser(const struct stat& status) {
+  if (status.st_uid != geteuid()) return std::unexpected(SharedOutput::kAnotherUsersPipe);
+  if (S_ISSOCK(status.st_mode)) return socketOfThisUser();
+  if ((status.st_mode & kOthersRead) != 0) {
+    return std::unexpected(SharedOutput::kPipeOthersCanRead);
+  }
+  return {};
+}
+
+}  // namespace
+
 std::expected<void, SharedOutput> restrictOutputToOwner() {
   struct stat status;
-  if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  if (fstat(STDOUT_FILENO, &status) != 0) return {};
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return pipeOfThisUser(status);
+  if (!S_ISREG(status.st_mode)) return {};
   if (status.st_uid != geteuid()) return std::unexpected(SharedOutput::kAnotherUsersFile);
   if ((status.st_mode & (S_IRWXG | S_IRWXO)) == 0) return {};
-  if (fchmod(STDOUT_FILENO, status.st_mode & S_IRWXU) != 0 &&
-      (status.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+  // Whether or not the change is reported as made, the mode is read again:
+  // some file systems report success and keep the mode.
+  fchmod(STDOUT_FILENO, status.st_mode & S_IRWXU);
+  if (fstat(STDOUT_FILENO, &status) != 0 || (status.st_mode & kOthersRead) != 0) {
     return std::unexpected(SharedOutput::kModeUnchanged);
   }
   return {};
@@ -168,8 +215,8 @@ namespace {
 // The mapping of standard input, for the SIGBUS handler.
 struct MappedInput {
   char* start = nullptr;
-  std::size_t size = 0;      // from start, whole pages
-  std::size_t released = 0;  // the leading bytes let go, whole pages
+  std::size_t size = 0;        // from start, whole pages
+  std::size_t released = 0;    // the leading bytes let go, whole pages
   std::vector<bool> replaced;  // for each page, whether one was put in place of a missing one
   struct sigaction previous {};
 } mappedInput;

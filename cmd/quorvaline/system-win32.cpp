@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console-win32.hpp"
+#include "path-win32.hpp"
 #include "system.hpp"
 
 // msvcrt's own parse of the UTF-16 command line, the one wmain receives;
@@ -148,6 +149,9 @@ std::vector<std::string_view> programArguments(int, char**) {
 
 bool isTerminal(Stream stream) { return isConsole(handleOf(stream)); }
 
+// Standard output's access list is not looked at.
+bool outputIsFileOthersCanRead() { return false; }
+
 std::expected<std::size_t, int> readInput(char* out, std::size_t size) {
   const HANDLE input = handleOf(Stream::kIn);
   if (!usable(input)) return std::unexpected(EBADF);
@@ -180,6 +184,7 @@ int writeAll(Stream stream, std::string_view text) {
 
 // Windows files carry access lists rather than modes: see below.
 bool isRegularFile(std::string_view path) {
+  if (mayNameAnotherMachine(path)) return false;  // never connected to
   const DWORD attributes = GetFileAttributesW(wideOf(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;

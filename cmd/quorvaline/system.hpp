@@ -32,13 +32,18 @@ bool isTerminal(Stream stream);
 
 // Whether `path` names a regular file, for the hint that a value given is
 // a file's name: on POSIX the path is the bytes given; on Windows UTF-8,
-// made the UTF-16 that file names are (not text in the ANSI code page).
+// made the UTF-16 that file names are (not text in the ANSI code page), and
+// never looked up when it may name another machine (path-win32.hpp): looking
+// it up would connect to that machine, which may be handed the user's
+// credentials.
 bool isRegularFile(std::string_view path);
 
-// Whether standard input is a file that other users may read: by its mode
-// (group or others) on POSIX; on Windows, by an entry of its access list
-// for anyone but this process's user, the system and the administrators.
+// Whether standard input, or standard output, is a regular file that users
+// other than its owner may read: by its mode (group or others) on POSIX; on
+// Windows, standard input by an entry of its access list for anyone but this
+// process's user, the system and the administrators.
 bool inputIsFileOthersCanRead();
+bool outputIsFileOthersCanRead();
 
 // The command that makes the file FILE its owner's alone, for the warning
 // that others can read a key file.
@@ -46,16 +51,24 @@ std::string_view ownerAloneCommand();
 
 // Why standard output cannot be kept from other users.
 enum class SharedOutput {
-  kAnotherUsersFile,  // its owner, not this process's user, reads it whatever its mode
-  kModeUnchanged,     // others may read it, and its mode could not be changed
+  kAnotherUsersFile,   // its owner, not this process's user, reads it whatever its mode
+  kModeUnchanged,      // others may read it, and its mode could not be changed
+  kAnotherUsersPipe,   // a pipe or socket another user made, or one whose reader is another user
+  kPipeOthersCanRead,  // a named pipe whose mode lets others open it to read
+  kNetworkConnection,  // a socket that is not a local one: what is written leaves the machine
 };
 
-// When standard output is a regular file, as a shell's redirection makes,
-// makes it its owner's alone before a private key is written to it, and
-// fails when it cannot be: the file is another user's, or others may read
-// it and its mode cannot be changed. Any other output (a terminal or other
-// device, a pipe) is left as it is, as are files where the system has no
-// such mode.
+// Before a private key is written to standard output: makes a regular file
+// (as a shell's redirection makes) its owner's alone, reading its mode
+// again after the change, since some file systems report a change they did
+// not make; and fails when it cannot be (the file is another user's, or
+// others may read it and its mode did not change). A pipe or socket must be
+// this user's and read by this user alone: a pipe the user's own shell made
+// passes, while one that another user made (as a shell of the user who ran
+// sudo makes for root's process), a named pipe others may open to read, a
+// local socket whose other end is another user's, and any network
+// connection fail. Any other output (a terminal or other device) is left as
+// it is, as is every output where the system has no such modes (Windows).
 std::expected<void, SharedOutput> restrictOutputToOwner();
 
 // One read from standard input into `out`: the count of bytes read, 0 at the

@@ -53,6 +53,32 @@ inline constexpr std::string_view kMessageAfterUtf16Key =
     "it), so the message after it is not sealed: its bytes would be UTF-16 too, or not the ones "
     "the file seemed to hold; save the key file as ASCII or UTF-8 and put the message after it";
 
+// Why keygen writes no private key to its standard output, after "Error
+// writing the private key: ", by what standard output is: each says what to
+// do instead.
+inline constexpr std::string_view kOutputAnotherUsersFile =
+    "standard output is a file another user owns, who can read it: write the key to a new file "
+    "of your own, as (umask 077; quorvaline keygen > FILE) makes one";
+inline constexpr std::string_view kOutputModeUnchanged =
+    "standard output is a file others can read whose mode cannot be changed: write the key to a "
+    "new file of your own, as (umask 077; quorvaline keygen > FILE) makes one";
+inline constexpr std::string_view kOutputAnotherUsersPipe =
+    "standard output is a pipe or socket that another user made or reads: run keygen as the user "
+    "who reads the key, or write it to a new file of your own, as (umask 077; quorvaline keygen > "
+    "FILE) makes one";
+inline constexpr std::string_view kOutputPipeOthersCanRead =
+    "standard output is a named pipe others can read: write the key to a new file of your own, "
+    "as (umask 077; quorvaline keygen > FILE) makes one";
+inline constexpr std::string_view kOutputNetworkConnection =
+    "standard output is a network connection, which others may read on its way: write the key to "
+    "a new file of your own, as (umask 077; quorvaline keygen > FILE) makes one";
+// The warning after keygen made a file that others could read its owner's
+// alone: a process that opened it before keeps its access.
+inline constexpr std::string_view kOutputOthersCouldRead =
+    "others could read the file on standard output until keygen made it yours alone, and may "
+    "hold it open still to read the key: for a key none of them can have, make it in a new file, "
+    "as (umask 077; quorvaline keygen > FILE) does";
+
 // What a text refused as a `what` ("key text" or "sealed text") is, when
 // that is not ASCII, and how to save it instead: "; " and the words, or
 // nothing for TextKind::kAscii.

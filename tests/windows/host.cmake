@@ -7,11 +7,15 @@
 add_executable(cli_windows_test cli_test.cpp)
 target_link_libraries(cli_windows_test PRIVATE test_support GTest::gtest_main quorvaline_sodium)
 # Short writes are made by wrapping write(2), which a Windows program does
-# not call: that test is left out below.
+# not call: that test is left out below. Wine's prefix, the one the program
+# runs in, is where the suite puts the shares of other machines (Wine finds
+# \\host\share under dosdevices/unc).
+get_filename_component(QUORVALINE_WINDOWS_BUILD ${QUORVALINE_WINDOWS_PROGRAM} DIRECTORY)
 target_compile_definitions(cli_windows_test PRIVATE
   QUORVALINE_BINARY="${QUORVALINE_WINDOWS_PROGRAM}"
   QUORVALINE_SHORT_WRITES_BINARY="${QUORVALINE_WINDOWS_PROGRAM}"
-  QUORVALINE_FILES_HAVE_ACCESS_LISTS)
+  QUORVALINE_FILES_HAVE_ACCESS_LISTS
+  QUORVALINE_WINE_PREFIX="${QUORVALINE_WINDOWS_BUILD}/wine")
 # A Windows command line is UTF-16 text of at most 32767 characters: it
 # cannot carry bytes that are not UTF-8, nor an argument of 100000 bytes;
 # trade_test.sh seals text that is not ASCII instead. Windows files have
@@ -35,7 +39,6 @@ set_tests_properties(windows.console PROPERTIES LABELS windows)
 # The release zip, unzipped, as README.txt says to use it: from cmd.exe
 # under Wine, trading with this build's program, and its libraries linked
 # with the toolchain the zip names.
-get_filename_component(QUORVALINE_WINDOWS_BUILD ${QUORVALINE_WINDOWS_PROGRAM} DIRECTORY)
 add_test(NAME windows.release COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/release_test.sh
                                       $<TARGET_FILE:quorvaline> ${QUORVALINE_WINDOWS_BUILD}
                                       ${PROJECT_VERSION})
