@@ -154,14 +154,16 @@ TEST(Cli, BadInputsGiveOneLineInTheOrderOfTheChecks) {
       {encrypt(kAlicePriv, "g" + digits62), 1, "",
        "Invalid recipient public key: invalid hex character 'g' at position 1\n"},
       {encrypt(kAlicePriv, "\x1b[2J" + kBobPub), 1, "",
-       "Invalid recipient public key: invalid hex character '\\x1b' at position 1\n"},
+       "Invalid recipient public key: invalid hex character '\\x1b' at position 1; something "
+       "comes before the key's 64 digits: give the digits alone\n"},
       {encrypt(kAlicePriv, kZeros), 1, "",
        "Encryption failed: ecdh ss1 failed: " + kAllZero + "\n"},
       {decrypt(digits62, "x", "x"), 1, "",
        "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got "
        "62\n"},
       {decrypt(kBobPriv, "0x" + kAlicePub, "x"), 1, "",
-       "Invalid sender public key: invalid hex character 'x' at position 2\n"},
+       "Invalid sender public key: invalid hex character 'x' at position 2; something comes "
+       "before the key's 64 digits: give the digits alone\n"},
       {decrypt(kBobPriv, kAlicePub, "abc"), 1, "",
        "Invalid ciphertext hex: odd number of hex digits (3)\n"},
       {decrypt(kBobPriv, kAlicePub, header + "\n"), 1, "",
@@ -695,7 +697,8 @@ TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
        "Error reading standard input: input is larger than 1 MiB\n"},
       {encryptArgs("-", kBobPub), std::string(1 << 20, '0'), 1,
        "Invalid sender private key: private key must be 64 hexadecimal digits (32 bytes), got "
-       "1048576\n"},
+       "1048576; that is a sealed message, given where the private key goes: give the key first "
+       "and the sealed message after it\n"},
       // Read when the value is decoded: the sender's key comes first.
       {encryptArgs("-", "-"), kAlicePriv, 1,
        "Invalid recipient public key: invalid hex character '-' at position 1\n"},
