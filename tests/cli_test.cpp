@@ -1239,7 +1239,7 @@ TEST(CliText, TextsAsWindowsSavesThemRead) {
 
 // A text that is not ASCII and not saved with a mark the program reads is
 // refused with a line that says what it is, never only a position; so is a
-// character that is not ASCII in UTF-16.
+// character that is not ASCII in UTF-16, and UTF-16 cut short by a byte.
 TEST(CliText, TextsThatAreNotAsciiAreNamed) {
   const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon")));
   const std::string saveAs =
@@ -1250,6 +1250,10 @@ TEST(CliText, TextsThatAreNotAsciiAreNamed) {
     return "; this text is UTF-16 and holds a character that is not ASCII, read as '?': a " + what +
            " is ASCII alone\n";
   };
+  const std::string halfCharacter =
+      "; this text is UTF-16 and ends in the middle of a character: it has an odd number of "
+      "bytes, so one was lost or added\n";
+  const auto cutShort = [](std::string text) { return text.substr(0, text.size() - 1); };
   const std::string keyIn = "Invalid sender private key: invalid hex character at position ";
   const std::string sealedIn = "Invalid ciphertext hex: invalid hex character ";
   const std::string utf32Of = std::string("\xff\xfe\0\0", 4) + [&] {
@@ -1277,6 +1281,12 @@ TEST(CliText, TextsThatAreNotAsciiAreNamed) {
        sealedIn + "'\\x00' at position 2" + noMark},
       {sealedArgs, "\xff\xfe" + utf16Of(sealed.substr(0, 20) + "…"), 1,
        sealedIn + "'?' at position 21" + notAscii("sealed text")},
+      {encryptArgs("-", kBobPub), cutShort("\xff\xfe" + utf16Of(kAlicePriv)), 1,
+       keyIn + "64" + halfCharacter},
+      {decryptArgs("-", kAlicePub, "-"), cutShort("\xfe\xff" + utf16Of(kBobPriv, true)), 1,
+       "Invalid recipient private key: invalid hex character at position 64" + halfCharacter},
+      {sealedArgs, cutShort("\xff\xfe" + utf16Of(sealed)), 1,
+       sealedIn + "'?' at position " + std::to_string(sealed.size()) + halfCharacter},
       {sealedArgs, "Ciphertext: " + sealed.substr(0, 10) + "é", 1,
        sealedIn + "'\\xc3' at position 11; this is not a sealed text: it holds characters that "
                   "are not ASCII\n"},

@@ -29,13 +29,15 @@ struct SealedMessage {
 };
 
 // The outcome of `decoder`, which has been fed the whole text, judged with
-// what `origin` knows of it when it is not hexadecimal.
+// what `origin` knows of it when it is not hexadecimal: a file's name given
+// as the value is advised to come on standard input instead.
 std::expected<std::size_t, std::string> decodedBy(const engine::HexPieceDecoder& decoder,
                                                   const TextOrigin& origin) {
   auto size = decoder.Finish();
   if (size) return *size;
   return std::unexpected(messages::verdictWords(
-      sealedTextVerdict(SealedDigits::of(decoder), origin), TextRole::kSealed, "ciphertext"));
+      sealedTextVerdict(SealedDigits::of(decoder), origin), TextRole::kSealed,
+      origin.asValue ? "ciphertext" : ""));
 }
 
 // A sealed text given as a value, exactly: no blank or line break in it.
@@ -66,14 +68,14 @@ class SealedTextDecoder {
     framing_.feed(piece, engine::HexDecodingSink{decoder_});
   }
 
-  // A text that is not hexadecimal is told by what its start shows it is:
-  // `utf16NotAscii` says it was UTF-16 that held a character not ASCII.
-  SealedMessage finish(bool utf16NotAscii = false) {
+  // A text that is not hexadecimal is told by what its start shows it is,
+  // or by `utf16Kind`, what its UTF-16 held that is not ASCII.
+  SealedMessage finish(TextKind utf16Kind = TextKind::kAscii) {
     framing_.finish(engine::HexDecodingSink{decoder_});
     region_.used(decoder_.Written());
     TextOrigin origin;
     origin.start = start_;
-    origin.utf16NotAscii = utf16NotAscii;
+    origin.utf16Kind = utf16Kind;
     return {std::move(region_), decodedBy(decoder_, origin)};
   }
 
@@ -93,7 +95,7 @@ std::expected<SealedMessage, std::string> sealedOfInput(StandardInput& input) {
   SealedTextDecoder decoder(input.knownSizeLeft());
   auto read = input.readPieces(kSealedTextLimit, kSealedTooLong,
                                [&](std::string_view piece) { decoder.feed(piece); });
-  SealedMessage sealed = decoder.finish(input.textHadNonAscii());
+  SealedMessage sealed = decoder.finish(input.textUtf16Kind());
   if (!read) return std::unexpected(read.error());
   return sealed;
 }

@@ -70,10 +70,10 @@ std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
   auto all = input.readAll(StandardInput::kKeyInputLimit, "input is larger than 1 MiB");
   if (!all) return std::unexpected(all.error());
   if (all->size() == 0) return std::unexpected(std::string(kNoKey));
-  const bool utf16NotAscii = input.textHadNonAscii();
+  const TextKind utf16Kind = input.textUtf16Kind();
   const std::size_t after = linesAfterKey(all->view());
   if (after == 0)
-    return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}, utf16NotAscii};
+    return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}, utf16Kind};
   // The key of the key's own lines, as a key and then a message would be.
   const KeyLines lines = keyLinesOf(all->view(), true);
   const std::string_view keyText =
@@ -82,7 +82,7 @@ std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
                         std::to_string(after) + (after == 1 ? " line" : " lines") +
                             " after the private key: give the key file alone, as keygen "
                             "wrote it, or the key's 64 digits",
-                        utf16NotAscii};
+                        utf16Kind};
 }
 
 std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
@@ -92,13 +92,13 @@ std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
   if (*empty) return std::unexpected(std::string(kNoKey));
   auto key = input.readKeyLines();
   if (!key) return std::unexpected(key.error());
-  const bool utf16NotAscii = input.textHadNonAscii();
+  const TextKind utf16Kind = input.textUtf16Kind();
   if (!input.keyLinesEnded())
-    return PrivateKeyText{std::move(*key), std::string(afterKey.noLineEnding), utf16NotAscii};
+    return PrivateKeyText{std::move(*key), std::string(afterKey.noLineEnding), utf16Kind};
   auto nothingFollows = input.atEnd();
   if (!nothingFollows) return std::unexpected(nothingFollows.error());
   return PrivateKeyText{std::move(*key), std::string(*nothingFollows ? afterKey.nothing : ""),
-                        utf16NotAscii};
+                        utf16Kind};
 }
 
 bool namesFile(std::string_view value) {
@@ -125,11 +125,12 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
 std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
                               std::string_view value, const PrivateKeyText& key) {
   TextOrigin origin;
-  origin.utf16NotAscii = key.utf16NotAscii;
+  origin.utf16Kind = key.utf16Kind;
   origin.asValue = value != "-";
   TextVerdict verdict = keyTextVerdict(TextRole::kPrivateKey, code, key.text.view(), origin);
   if (namesFile(value)) verdict.hint = TextHint::kFileName;
-  return messages::verdictWords(verdict, TextRole::kPrivateKey, option);
+  // A file's name given as the value is advised to come on standard input.
+  return messages::verdictWords(verdict, TextRole::kPrivateKey, origin.asValue ? option : "");
 }
 
 std::string publicKeyFailure(engine::ErrorCode code, std::string_view value) {

@@ -174,8 +174,9 @@ TextOrigin originOf(std::string_view text) {
     high |= static_cast<unsigned char>(text[at + (bigEndian ? 0 : 1)]) |
             (static_cast<unsigned char>(text[at + (bigEndian ? 1 : 0)]) >> 7);
   }
-  origin.utf16NotAscii = high != 0;
-  origin.utf16CutShort = text.size() % 2 != 0;
+  origin.utf16Kind = high != 0                ? TextKind::kUtf16NotAscii
+                     : text.size() % 2 != 0 ? TextKind::kUtf16CutShort
+                                            : TextKind::kAscii;
   return origin;
 }
 

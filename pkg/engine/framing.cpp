@@ -145,7 +145,7 @@ std::size_t Utf16AsAscii::convert(std::string_view bytes, char* out) {
 std::size_t Utf16AsAscii::finish(char* out) {
   if (!held_) return 0;
   held_ = false;
-  firstNonAscii_ = std::min(firstNonAscii_, written_);
+  halfCharacter_ = written_;
   ++written_;
   out[0] = '?';
   return 1;

@@ -87,6 +87,8 @@ TextHint kindHint(TextKind kind) {
       return TextHint::kUtf8Mark;
     case TextKind::kUtf16NotAscii:
       return TextHint::kUtf16NotAscii;
+    case TextKind::kUtf16CutShort:
+      return TextHint::kCutInCharacter;
     case TextKind::kUtf16WithoutMark:
       return TextHint::kUtf16WithoutMark;
     case TextKind::kUtf32:
@@ -101,8 +103,7 @@ TextHint kindHint(TextKind kind) {
 
 // What the bytes of a refused text show it is, when that is not ASCII.
 TextHint encodingHint(std::string_view text, const TextOrigin& origin) {
-  if (origin.utf16CutShort) return TextHint::kCutInCharacter;
-  if (origin.utf16NotAscii) return TextHint::kUtf16NotAscii;
+  if (origin.utf16Kind != TextKind::kAscii) return kindHint(origin.utf16Kind);
   return kindHint(kindOfText(text));
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "framing.hpp"
 #include "hex.hpp"
 
 // What a text was given as.
@@ -52,8 +53,8 @@ struct TextVerdict {
 // What is known of how a refused text was read, besides the text itself.
 struct TextOrigin {
   std::string_view start;      // its first bytes as read, after a mark (64 are enough)
-  bool utf16NotAscii = false;  // UTF-16 that held a character that is not ASCII
-  bool utf16CutShort = false;  // UTF-16 of an odd number of bytes
+  // What its UTF-16 held that is not ASCII (Utf16AsAscii::kindOf), or kAscii.
+  TextKind utf16Kind = TextKind::kAscii;
   bool asValue = false;        // a command-line value: nothing skipped, no mark read
 };
 

@@ -164,7 +164,8 @@ std::string hintWords(TextHint hint, TextRole role, std::string_view option) {
     case TextHint::kNotText:
       return "; this is not a " + what + ": it holds bytes that are not text";
     case TextHint::kCutInCharacter:
-      return "; this text is UTF-16 and ends in the middle of a character: it is cut short";
+      return "; this text is UTF-16 and ends in the middle of a character: it has an odd number "
+             "of bytes, so one was lost or added";
   }
   return "";
 }
