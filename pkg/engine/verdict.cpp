@@ -67,7 +67,8 @@ TextHint keyHint(TextRole role, std::string_view text) {
   if (text.starts_with(kSealedLine)) return TextHint::kSealedWhereKey;
   const std::size_t digits = engine::FirstNonHexDigit(text);
   if (digits == text.size() && digits >= kSealedDigits) return TextHint::kSealedWhereKey;
-  if (digits == kKeyDigits && text.size() > kKeyDigits &&
+  // "Dear Bob," after the key begins with digits of its own.
+  if (digits >= kKeyDigits && digits < text.size() &&
       static_cast<unsigned char>(text[kKeyDigits]) > ' ' &&
       static_cast<unsigned char>(text[kKeyDigits]) < 0x7f) {
     return TextHint::kNoBreakAfterKey;
