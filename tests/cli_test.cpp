@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "hex.hpp"
+#include "messages.hpp"
 #include "process.hpp"
 #include "support.hpp"
+#include "verdict.hpp"
 
 namespace {
 
@@ -676,6 +678,71 @@ Args encryptArgs(const std::string& priv, const std::string& pub, const std::str
 
 Args decryptArgs(const std::string& priv, const std::string& pub, const std::string& sealed) {
   return {"decrypt", "-recipient-priv", priv, "-sender-pub", pub, "-ciphertext", sealed};
+}
+
+// The verdict a row of the table of texts expects, as the messages module
+// reads it.
+TextVerdict verdictOf(const nlohmann::json& expected) {
+  TextVerdict verdict;
+  const int status = statusNamed(expected["status"]);
+  if (status == 0) return verdict;
+  verdict.failure = status == -2 ? engine::ErrorCode::kInvalidSize : engine::ErrorCode::kInvalidHex;
+  verdict.position = expected["position"];
+  verdict.character = characterOf(expected);
+  verdict.length = expected.value("length", std::size_t{0});
+  verdict.hint = static_cast<TextHint>(hintNamed(expected["hint"]));
+  return verdict;
+}
+
+// Every row of the table of texts that the program reads: a private key
+// and a sealed text on standard input as a file holds them, and each kind
+// as a command-line value. What reads is sealed or opened; what does not
+// gets one line, the verdict's own words, with the option to use for a
+// file's name given as a value.
+TEST(CliStdin, EveryRowOfTheTableOfTextsGetsItsVerdict) {
+  const nlohmann::json fixture = textFixture();
+  const std::string alice = fixture["alice"], alicePublic = fixture["alicePublic"];
+  const std::string bob = fixture["bob"], bobPublic = fixture["bobPublic"];
+  std::size_t ran = 0;
+  for (const TextCase& c : textCases()) {
+    // A public key has no way in on standard input: only its value.
+    if (c.kind == "public key" && !c.asValue) continue;
+    SCOPED_TRACE(c.name);
+    ++ran;
+    const std::string given = c.asValue ? c.bytes : "-";
+    std::optional<std::string> input = c.asValue ? std::string() : c.bytes;
+    Args args;
+    std::string words;
+    TextRole role = TextRole::kSealed;
+    std::string option;
+    if (c.kind == "private key") {
+      args = encryptArgs(given, bobPublic);
+      words = "Invalid sender private key: ";
+      role = TextRole::kPrivateKey;
+      option = "sender-priv";
+    } else if (c.kind == "public key") {
+      args = encryptArgs(alice, given);
+      words = "Invalid recipient public key: ";
+      role = TextRole::kPublicKey;
+    } else {
+      args = decryptArgs(bob, alicePublic, given);
+      words = "Invalid ciphertext hex: ";
+      option = "ciphertext";
+    }
+    const ProcessResult result = run(args, input);
+    const TextVerdict verdict = verdictOf(c.verdict);
+    if (!verdict.failure) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      const std::string expected = c.kind == "sealed text"
+                                       ? "Plaintext: " + fixture["plaintext"].get<std::string>() + "\n"
+                                       : "Ciphertext: ";
+      EXPECT_TRUE(result.out.starts_with(expected)) << result.out;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, words + messages::verdictWords(verdict, role, c.asValue ? option : "") + "\n");
+  }
+  EXPECT_GT(ran, 100u);
 }
 
 TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
