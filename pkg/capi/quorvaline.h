@@ -214,8 +214,9 @@ int qv_verdict_text(char *words, size_t capacity, size_t *words_len,
  * or 0. A UTF-8 or UTF-16 mark first makes a text; otherwise key bytes are
  * a text when all are printable ASCII, tabs and line breaks (looked at with
  * no branch on their values), and sealed bytes when they begin with
- * "Ciphertext: " or their first 32 bytes are digits, blanks and line
- * breaks, at least one a digit (a sealed message begins with a random key). */
+ * "Ciphertext: " or keygen's "Generated KeyPair:", or their first 32 bytes
+ * are digits, blanks and line breaks, at least one a digit (a sealed
+ * message begins with a random key). */
 int qv_is_text(int kind, const uint8_t *bytes, size_t len);
 
 /* A public key from text_len bytes at text, as a key file holds one: its 64

@@ -166,7 +166,7 @@ bool isToolText(TextRole role, std::string_view bytes) {
     for (const char c : bytes) all &= textBit(static_cast<unsigned char>(c));
     return !bytes.empty() && all == 1;
   }
-  if (bytes.starts_with(kSealedLine)) return true;
+  if (bytes.starts_with(kSealedLine) || bytes.starts_with(kKeygenHeader)) return true;
   const std::string_view head = bytes.substr(0, 32);
   bool digit = false;
   for (const char c : head) {

@@ -99,6 +99,7 @@ TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& orig
 // they begin with a mark (UTF-8, or UTF-16 of ASCII); for a key, they are
 // all printable ASCII, tabs and line breaks (which 32 random bytes are once
 // in 10^13), looked at with no branch on a byte; for
-// a sealed message, "Ciphertext: " or, in the first 32 bytes, only digits,
-// blanks and line breaks (a sealed message begins with a random key).
+// a sealed message, "Ciphertext: " or keygen's first line, or in the first
+// 32 bytes only digits, blanks and line breaks (a sealed message begins
+// with a random key).
 bool isToolText(TextRole role, std::string_view bytes);
