@@ -19,9 +19,12 @@ constexpr std::size_t kSealedDigits = 144;
 bool isDigit(char c) { return engine::FirstNonHexDigit({&c, 1}) == 1; }
 
 // Whether `text` is one line that looks like a file's name: a path, or a
-// name with an extension ("sealed.txt", "scellé 1.txt", "key.pub").
+// name with an extension ("sealed.txt", "scellé 1.txt", "key.pub"), but not
+// a folder's, ending in a separator.
 bool looksLikeFileName(std::string_view text) {
   if (text.empty() || text.find_first_of("\r\n") != std::string_view::npos) return false;
+  // A folder's name is no file to read.
+  if (text.ends_with('/') || text.ends_with('\\')) return false;
   if (text.find_first_of("/\\") != std::string_view::npos) return true;
   const std::size_t dot = text.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
@@ -125,6 +128,13 @@ TextVerdict keyTextVerdict(TextRole role, engine::ErrorCode code, std::string_vi
   TextVerdict verdict;
   verdict.failure = code;
   verdict.length = keyText.size();
+  // A key text that decodes refused all the same: keygen's block with a
+  // public key that is not its private key's own.
+  if (code == engine::ErrorCode::kInvalidHex && keyText.size() == kKeyDigits &&
+      engine::FirstNonHexDigit(keyText) == kKeyDigits) {
+    verdict.hint = TextHint::kNotItsOwnPublicKey;
+    return verdict;
+  }
   if (code == engine::ErrorCode::kInvalidHex) {
     const std::size_t bad = engine::FirstNonHexDigit(keyText);
     if (bad < keyText.size()) {

@@ -38,8 +38,9 @@ enum class TextHint {
   kNotAscii = 15,           // UTF-8 with characters that are not ASCII
   kNotText = 16,            // bytes that are not text at all
   kCutInCharacter = 17,     // UTF-16 that ends in the middle of a character
+  kNotItsOwnPublicKey = 18,  // keygen's block whose public key is not its private key's
 };
-inline constexpr int kLastTextHint = static_cast<int>(TextHint::kCutInCharacter);
+inline constexpr int kLastTextHint = static_cast<int>(TextHint::kNotItsOwnPublicKey);
 
 // A text's verdict: whether it reads and, when not, why, where and what fits.
 struct TextVerdict {
