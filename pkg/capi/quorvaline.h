@@ -227,8 +227,9 @@ int qv_verdict_text(char *words, size_t capacity, size_t *words_len,
  * the program's texts rather than a key's 32 bytes or a sealed message: 1
  * or 0. Key bytes are a text when, 32 of them, they begin with a UTF-8 or
  * UTF-16 mark or are all printable ASCII, tabs and line breaks (looked at
- * with no branch on their values), and, of any other length, when they
- * begin with a mark or are text at all (UTF-8, or UTF-16 without its mark).
+ * with no branch on their values), and, of any other length but 0, when
+ * they begin with a mark, are UTF-16 without its mark, or are UTF-8 of any
+ * characters but controls other than tabs and line breaks.
  * Sealed bytes are a text when they begin with a mark, "Ciphertext: " or
  * keygen's "Generated KeyPair:", are UTF-16 without a mark, or their first
  * 32 bytes are digits, blanks and line breaks, at least one a digit (a

@@ -1,5 +1,6 @@
 #include "verdict.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine.hpp"
@@ -190,9 +191,17 @@ bool isToolText(TextRole role, std::string_view bytes) {
     return digit;
   }
   // Bytes of any length but a key's are no key's bytes, and may be looked
-  // at as they are: text of any kind is a text.
-  if (bytes.size() != engine::kKeySize)
-    return start.markSize != 0 || kindOfText(bytes) != TextKind::kNotText;
+  // at as they are: text without controls, of any characters, is a text.
+  if (bytes.size() != engine::kKeySize) {
+    if (start.markSize != 0) return true;
+    const TextKind kind = kindOfText(bytes);
+    if (kind == TextKind::kUtf16WithoutMark) return true;
+    const bool controls = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b == 0x7f || (b < ' ' && b != '\t' && b != '\n' && b != '\r');
+    });
+    return !bytes.empty() && !controls && (kind == TextKind::kAscii || kind == TextKind::kUtf8);
+  }
   // 32 bytes may be a key's own: looked at with no branch on them.
   const auto at = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const auto is = [](unsigned char b, unsigned char c) { return (static_cast<unsigned>(b ^ c) - 1u) >> 31; };

@@ -99,8 +99,9 @@ TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& orig
 // tool's texts rather than the key's 32 bytes or a sealed message's bytes.
 // For a key: 32 bytes that begin with a mark or are all printable ASCII,
 // tabs and line breaks (which 32 random bytes are once in 10^13), looked at
-// with no branch on a byte; bytes of any other length that begin with a
-// mark or are text at all (kindOfText). For a sealed message: a mark, UTF-16
+// with no branch on a byte; bytes of any other length, but none, that begin
+// with a mark, or are UTF-16 without one, or are UTF-8 of any characters
+// but controls other than tabs and line breaks. For a sealed message: a mark, UTF-16
 // without one, "Ciphertext: " or keygen's first line, or only digits,
 // blanks and line breaks in the first 32 bytes (a sealed message begins
 // with a random key).
