@@ -170,13 +170,30 @@ TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& orig
   return verdict;
 }
 
+namespace {
+
+// Whether `bytes` are text of any characters, ASCII or UTF-8, with no
+// control but tabs and line breaks.
+bool isPlainText(std::string_view bytes) {
+  const TextKind kind = kindOfText(bytes);
+  const bool controls = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b == 0x7f || (b < ' ' && b != '\t' && b != '\n' && b != '\r');
+  });
+  return !bytes.empty() && !controls && (kind == TextKind::kAscii || kind == TextKind::kUtf8);
+}
+
+}  // namespace
+
 bool isToolText(TextRole role, std::string_view bytes) {
   const TextStart start = textStartOf(bytes.substr(0, kTextStartSize));
   if (role == TextRole::kSealed) {
     // A text saved as UTF-16 without its mark is a text still, to be
-    // refused as such.
+    // refused as such; so is one shorter than any sealed message's header,
+    // such as a file's name.
     if (start.markSize != 0 || kindOfText(bytes.substr(0, 64)) == TextKind::kUtf16WithoutMark ||
-        bytes.starts_with(kSealedLine) || bytes.starts_with(kKeygenHeader)) {
+        bytes.starts_with(kSealedLine) || bytes.starts_with(kKeygenHeader) ||
+        (bytes.size() < engine::kHeaderSize && isPlainText(bytes))) {
       return true;
     }
     const std::string_view head = bytes.substr(0, 32);
@@ -193,14 +210,8 @@ bool isToolText(TextRole role, std::string_view bytes) {
   // Bytes of any length but a key's are no key's bytes, and may be looked
   // at as they are: text without controls, of any characters, is a text.
   if (bytes.size() != engine::kKeySize) {
-    if (start.markSize != 0) return true;
-    const TextKind kind = kindOfText(bytes);
-    if (kind == TextKind::kUtf16WithoutMark) return true;
-    const bool controls = std::any_of(bytes.begin(), bytes.end(), [](char c) {
-      const auto b = static_cast<unsigned char>(c);
-      return b == 0x7f || (b < ' ' && b != '\t' && b != '\n' && b != '\r');
-    });
-    return !bytes.empty() && !controls && (kind == TextKind::kAscii || kind == TextKind::kUtf8);
+    return start.markSize != 0 || kindOfText(bytes) == TextKind::kUtf16WithoutMark ||
+           isPlainText(bytes);
   }
   // 32 bytes may be a key's own: looked at with no branch on them.
   const auto at = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
