@@ -60,10 +60,24 @@ bool isKeygenCutShort(std::string_view text) {
   return kPublicLabel.starts_with(third);
 }
 
+// Whether `text` is keygen's three lines with more after the public key's
+// 64 digits on its line: a file without its last line break, and what was
+// joined to it.
+bool isKeygenRunOn(std::string_view text) {
+  if (!text.starts_with(kKeygenHeader)) return false;
+  const std::size_t third = text.find("\nPublic Key:  ");
+  if (third == std::string_view::npos) return false;
+  std::string_view line = text.substr(third + std::string_view("\nPublic Key:  ").size());
+  line = line.substr(0, line.find('\n'));
+  return line.size() > kKeyDigits && engine::FirstNonHexDigit(line.substr(0, kKeyDigits)) == kKeyDigits &&
+         static_cast<unsigned char>(line[kKeyDigits]) > ' ';
+}
+
 // The hint for a key text: what it is, where the key `role` names was due.
 TextHint keyHint(TextRole role, std::string_view text) {
   const bool privateWanted = role == TextRole::kPrivateKey;
   if (isKeygenCutShort(text)) return TextHint::kKeygenCutShort;
+  if (isKeygenRunOn(text)) return TextHint::kNoBreakAfterKey;
   if (text.starts_with(privateWanted ? kPrivateKeyLine : kPublicKeyLine))
     return TextHint::kWholeKeygenLine;
   if (text.starts_with(kKeygenHeader)) return TextHint::kKeygenFirstLine;
