@@ -1012,6 +1012,7 @@ TEST(CliStdin, KeygenThirdLineIsThePrivateKeysOwnPublicKeyAlone) {
   } cases[] = {
       {block + kBobPub + "Dear Alice,\n", noLineEnding, noSealed, oneLineMore},
       {block + kBobPub + "beef\n", noLineEnding, noSealed, oneLineMore},
+      {block + kBobPub + "0\n", noLineEnding, noSealed, oneLineMore},
       {block + kBobPub + " \t and more\n", noLineEnding, noSealed, oneLineMore},
       {block + "any words at all\n", noLineEnding, noSealed, oneLineMore},
       {block + kAlicePub + "\n", notItsOwn, notItsOwn, notItsOwn},
