@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "hex.hpp"
+#include "messages.hpp"
 #include "process.hpp"
 #include "support.hpp"
+#include "verdict.hpp"
 
 // The command that the warning about a key file others can read gives: the
 // program under test may be the Windows one, whose files have access lists.
@@ -165,14 +167,16 @@ TEST(Cli, BadInputsGiveOneLineInTheOrderOfTheChecks) {
       {encrypt(kAlicePriv, "g" + digits62), 1, "",
        "Invalid recipient public key: invalid hex character 'g' at position 1\n"},
       {encrypt(kAlicePriv, "\x1b[2J" + kBobPub), 1, "",
-       "Invalid recipient public key: invalid hex character '\\x1b' at position 1\n"},
+       "Invalid recipient public key: invalid hex character '\\x1b' at position 1; something "
+       "comes before the key's 64 digits: give the digits alone\n"},
       {encrypt(kAlicePriv, kZeros), 1, "",
        "Encryption failed: ecdh ss1 failed: " + kAllZero + "\n"},
       {decrypt(digits62, "x", "x"), 1, "",
        "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got "
        "62\n"},
       {decrypt(kBobPriv, "0x" + kAlicePub, "x"), 1, "",
-       "Invalid sender public key: invalid hex character 'x' at position 2\n"},
+       "Invalid sender public key: invalid hex character 'x' at position 2; something comes "
+       "before the key's 64 digits: give the digits alone\n"},
       {decrypt(kBobPriv, kAlicePub, "abc"), 1, "",
        "Invalid ciphertext hex: odd number of hex digits (3)\n"},
       {decrypt(kBobPriv, kAlicePub, header + "\n"), 1, "",
@@ -905,6 +909,75 @@ Args decryptArgs(const std::string& priv, const std::string& pub, const std::str
   return {"decrypt", "-recipient-priv", priv, "-sender-pub", pub, "-ciphertext", sealed};
 }
 
+// The verdict a row of the table of texts expects, as the messages module
+// reads it.
+TextVerdict verdictOf(const nlohmann::json& expected) {
+  TextVerdict verdict;
+  const int status = statusNamed(expected["status"]);
+  if (status == 0) return verdict;
+  verdict.failure = status == -2 ? engine::ErrorCode::kInvalidSize : engine::ErrorCode::kInvalidHex;
+  verdict.position = expected["position"];
+  verdict.character = characterOf(expected);
+  verdict.length = expected.value("length", std::size_t{0});
+  verdict.hint = static_cast<TextHint>(hintNamed(expected["hint"]));
+  return verdict;
+}
+
+// Every row of the table of texts that the program reads: a private key
+// and a sealed text on standard input as a file holds them, and each kind
+// as a command-line value. What reads is sealed or opened; what does not
+// gets one line, the verdict's own words, with the option to use for a
+// file's name given as a value.
+TEST(CliStdin, EveryRowOfTheTableOfTextsGetsItsVerdict) {
+  const nlohmann::json fixture = textFixture();
+  const std::string alice = fixture["alice"], alicePublic = fixture["alicePublic"];
+  const std::string bob = fixture["bob"], bobPublic = fixture["bobPublic"];
+  std::size_t ran = 0;
+  for (const TextCase& c : textCases()) {
+    // A public key has no way in on standard input: only its value.
+    if (c.kind == "public key" && !c.asValue) continue;
+    SCOPED_TRACE(c.name);
+    ++ran;
+    const std::string given = c.asValue ? c.bytes : "-";
+    std::optional<std::string> input = c.asValue ? std::string() : c.bytes;
+    Args args;
+    std::string words;
+    TextRole role = TextRole::kSealed;
+    std::string option;
+    if (c.kind == "private key") {
+      args = encryptArgs(given, bobPublic);
+      words = "Invalid sender private key: ";
+      role = TextRole::kPrivateKey;
+      option = "sender-priv";
+    } else if (c.kind == "public key") {
+      args = encryptArgs(alice, given);
+      words = "Invalid recipient public key: ";
+      role = TextRole::kPublicKey;
+    } else {
+      args = decryptArgs(bob, alicePublic, given);
+      words = "Invalid ciphertext hex: ";
+      option = "ciphertext";
+    }
+    const ProcessResult result = run(args, input);
+    const TextVerdict verdict = verdictOf(c.verdict);
+    if (!verdict.failure) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      const std::string expected =
+          c.kind == "sealed text" ? "Plaintext: " + fixture["plaintext"].get<std::string>() + "\n"
+                                  : "Ciphertext: ";
+      EXPECT_TRUE(result.out.starts_with(expected)) << result.out;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    // A key file whose key reads but whose public key is another's is told
+    // as what was read being wrong.
+    if (verdict.hint == TextHint::kNotItsOwnPublicKey) words = "Error reading standard input: ";
+    EXPECT_EQ(result.err,
+              words + messages::verdictWords(verdict, role, c.asValue ? option : "") + "\n");
+  }
+  EXPECT_GT(ran, 100u);
+}
+
 TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
   const StdinCase cases[] = {
       {encryptArgs("-", kBobPub), kAlicePriv + "\r\r\n", 1,
@@ -924,7 +997,8 @@ TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
        "Error reading standard input: input is larger than 1 MiB\n"},
       {encryptArgs("-", kBobPub), std::string(1 << 20, '0'), 1,
        "Invalid sender private key: private key must be 64 hexadecimal digits (32 bytes), got "
-       "1048576\n"},
+       "1048576; that is a sealed message, given where the private key goes: give the key first "
+       "and the sealed message after it\n"},
       // Read when the value is decoded: the sender's key comes first.
       {encryptArgs("-", "-"), kAlicePriv, 1,
        "Invalid recipient public key: invalid hex character '-' at position 1\n"},

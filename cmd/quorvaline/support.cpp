@@ -7,6 +7,7 @@
 #include "messages.hpp"
 #include "system.hpp"
 #include "terminal.hpp"
+#include "verdict.hpp"
 
 std::optional<int> parseOptions(OptionSet& options, std::span<const std::string_view> args) {
   ParseResult result = options.parse(args);
@@ -133,33 +134,21 @@ std::string keyFileFailure(const engine::X25519PrivateKey& key, const PrivateKey
   return "";
 }
 
-namespace {
-
-// The hint for a key text that failed with `code`: what the text is, when
-// it is not ASCII (`utf16Kind` when it was read from UTF-16), or else
-// whether it is one of keygen's lines, given where the `wanted` key
-// ("private key" or "public key") was expected.
-std::string keyTextHint(engine::ErrorCode code, std::string_view text, TextKind utf16Kind,
-                        std::string_view wanted) {
-  if (code == engine::ErrorCode::kInvalidHex) {
-    const TextKind kind = utf16Kind != TextKind::kAscii ? utf16Kind : kindOfText(text);
-    if (kind != TextKind::kAscii) return messages::textKindHint(kind, "key text");
-  }
-  return messages::keyLineHint(text, wanted);
-}
-
-}  // namespace
-
 std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
                               std::string_view value, const PrivateKeyText& key) {
-  const std::string_view text = key.text.view();
-  std::string why = messages::keyTextFailure(code, "private key", text);
-  if (namesFile(value)) return why + messages::fileNameHint(option);
-  return why + keyTextHint(code, text, key.utf16Kind, "private key");
+  TextOrigin origin;
+  origin.utf16Kind = key.utf16Kind;
+  origin.asValue = value != "-";
+  TextVerdict verdict = keyTextVerdict(TextRole::kPrivateKey, code, key.text.view(), origin);
+  if (namesFile(value)) verdict.hint = TextHint::kFileName;
+  // A file's name given as the value is advised to come on standard input.
+  return messages::verdictWords(verdict, TextRole::kPrivateKey, origin.asValue ? option : "");
 }
 
 std::string publicKeyFailure(engine::ErrorCode code, std::string_view value) {
-  std::string why = messages::keyTextFailure(code, "public key", value);
-  if (namesFile(value)) return why + messages::fileNameHint("");
-  return why + keyTextHint(code, value, TextKind::kAscii, "public key");
+  TextOrigin origin;
+  origin.asValue = true;
+  TextVerdict verdict = keyTextVerdict(TextRole::kPublicKey, code, value, origin);
+  if (namesFile(value)) verdict.hint = TextHint::kFileName;
+  return messages::verdictWords(verdict, TextRole::kPublicKey);
 }

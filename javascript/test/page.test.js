@@ -19,10 +19,13 @@ import { pathToFileURL } from 'node:url';
 import { after, before, test as nodeTest } from 'node:test';
 import { launchChromium } from './browser.js';
 import { programKeyPair, programOpen, programSeal, root } from './support.js';
+import { table, textCases } from './texts.js';
+
+const textFixture = table.fixture;
 
 // Each test is bounded: a page that stops answering fails it, not the run.
 const test = (name, run) => nodeTest(name, { timeout: 60_000 }, run);
-const release = path.resolve(process.env.QUORVALINE_PAGE ?? path.join(root, 'build-wasm', 'quorvaline-page-1.1.0.html'));
+const release = path.resolve(process.env.QUORVALINE_PAGE ?? path.join(root, 'build-wasm', 'quorvaline-page-1.2.0.html'));
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const screenshots = process.env.QUORVALINE_SCREENSHOTS && path.resolve(process.env.QUORVALINE_SCREENSHOTS);
 let folder, url, browser, page;
@@ -144,7 +147,7 @@ test('opened from a file with the network off, the page loads nothing else and l
   assert.ok(requests.length > 0);
   for (const request of requests) assert.ok(request === url || request.startsWith('data:'), request);
   assert.deepEqual(errors, []);
-  assert.equal(await page.$eval('#version', (v) => v.textContent), '1.1.0');
+  assert.equal(await page.$eval('#version', (v) => v.textContent), '1.2.0');
   const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
   assert.match(policy, /script-src 'sha256-[A-Za-z0-9+/]{43}=' 'wasm-unsafe-eval';/);
   assert.doesNotMatch(policy, /'self'|'unsafe-inline'|'unsafe-eval'/);
@@ -338,6 +341,40 @@ test('every wrong input says what is wrong, with the program\'s hint', async () 
   await fill(good);
   await page.click('#open-run');
   assert.deepEqual(await page.$$eval('[aria-invalid="true"]', (all) => all.length), 0);
+});
+
+// The table of texts that every surface runs, through the page's own
+// fields: each row's text, as it is pasted, is sealed or opened when the
+// table says it reads, and refused otherwise, its field marked, at the
+// table's position where the page gives one. Bytes and Windows' savings
+// reach the page only as key files, which the test above loads. A todo
+// while the page's own checks (page/texts.js) judge some texts before the
+// engine does, and otherwise than it does: the rows that differ are listed.
+nodeTest('every row of the table of texts pasted into its field is read or refused as the table says',
+  { timeout: 120_000, todo: 'page/texts.js refuses keygen\'s third line and block as a public key itself' }, async () => {
+  const fields = {
+    'private key': { section: 'seal', field: 'private-key', others: { 'seal-public': textFixture.bobPublic, 'seal-message': 'hi' } },
+    'public key': { section: 'seal', field: 'seal-public', others: { 'private-key': textFixture.alice, 'seal-message': 'hi' } },
+    'sealed text': { section: 'open', field: 'open-sealed', others: { 'private-key': textFixture.bob, 'open-public': textFixture.alicePublic } },
+  };
+  const differ = [];
+  let ran = 0;
+  for (const { row, name, given } of textCases()) {
+    const text = given.find((value) => typeof value === 'string' && !value.includes('\r'));
+    if (text === undefined) continue;
+    ran++;
+    const { section, field, others } = fields[row.kind];
+    await fill({ ...others, [field]: text });
+    await page.click(`#${section}-run`);
+    const error = await shown(`${section}-error`);
+    const marked = await page.$$eval('[aria-invalid="true"]', (all) => all.map((f) => f.id));
+    const position = error && /at position (\d+)/.exec(error);
+    const agrees = row.verdict.status === 'QV_OK' ? !error
+      : Boolean(error) && marked.join() === field && (!position || Number(position[1]) === row.verdict.position);
+    if (!agrees) differ.push(`${name}: ${error || 'read'}`);
+  }
+  assert.ok(ran > 40, `${ran} rows`);
+  assert.deepEqual(differ, []);
 });
 
 test('nothing typed left the page or stayed in it, it logged no error, and it may connect nowhere', async () => {

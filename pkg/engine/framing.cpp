@@ -238,3 +238,20 @@ KeyLines keyLinesOf(std::string_view input, bool atEnd) {
   return {KeyLines::Outcome::kComplete, key->privateKeyText, input.size() - rest.size(),
           input.substr(0, input.size() - rest.size()).ends_with('\n'), key->publicKeyText};
 }
+
+std::string_view publicKeyTextOf(std::string_view input) {
+  std::string_view rest = input;
+  Line first = takeLine(rest);
+  if (first.text == kKeygenHeader) {
+    const Line privateKey = takeLine(rest);
+    first = takeLine(rest);
+    if (!privateKey.ended || !hasPrefix(privateKey.text, kPrivateKeyPrefix) ||
+        !hasPrefix(first.text, kPublicKeyPrefix)) {
+      return withoutTrailingNewline(input);
+    }
+  }
+  if (linesWithText(rest) != 0) return withoutTrailingNewline(input);
+  if (hasPrefix(first.text, kPublicKeyPrefix))
+    return first.text.substr(std::min(first.text.size(), kPublicKeyPrefix.size()));
+  return first.text;
+}

@@ -222,3 +222,9 @@ class SealedTextFraming {
   bool decided_ = false;
   bool wrapped_ = false;  // whether a blank or line break has been passed over
 };
+
+// The public key text of a text that holds one: a key file of its digits,
+// keygen's "Public Key:  " line, or all three lines keygen writes, read as
+// privateKeyTextOf reads a private key's (blank lines after it ignored);
+// else, as there, the input less one trailing "\n" or "\r\n".
+std::string_view publicKeyTextOf(std::string_view input);
