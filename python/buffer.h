@@ -26,6 +26,7 @@ typedef struct {
 } Py_buffer;
 
 #define PyBUF_SIMPLE 0
+#define PyBUF_STRIDES (0x0010 | 0x0008)
 
 PyAPI_FUNC(int) PyObject_GetBuffer(PyObject* exporter, Py_buffer* view, int flags);
 PyAPI_FUNC(void) PyBuffer_Release(Py_buffer* view);

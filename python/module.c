@@ -31,19 +31,57 @@ static PyObject* PrivateKeyType;
 
 /* ---- errors ---- */
 
-/* Raises `kind` with `message` (taken), carrying `status` as .status. */
-static PyObject* raise_error(PyObject* kind, int status, PyObject* message) {
+/* The names of the C interface's hints (QV_HINT_ less its prefix), for a
+ * refused text's .hint. */
+static const char* const hint_names[] = {
+    NULL,           "FILE_NAME",         "WHOLE_KEYGEN_LINE",    "KEYGEN_FIRST_LINE",
+    "KEYGEN_PRIVATE_LINE", "KEYGEN_PUBLIC_LINE", "KEYGEN_CUT_SHORT", "ENCRYPT_LINE",
+    "SEALED_WHERE_KEY",    "CHARACTER_BEFORE_KEY", "NO_BREAK_AFTER_KEY", "UTF8_MARK",
+    "UTF16_NOT_ASCII",     "UTF16_WITHOUT_MARK", "UTF32",            "NOT_ASCII",
+    "NOT_TEXT",            "CUT_IN_CHARACTER",
+};
+
+static PyObject* new_none(void) {
+  Py_INCREF(Py_None);
+  return Py_None;
+}
+
+/* Sets attribute `name` of `error` to `value` (taken); -1 on a failure. */
+static int set_attribute(PyObject* error, const char* name, PyObject* value) {
+  if (value == NULL) return -1;
+  int set = PyObject_SetAttrString(error, name, value);
+  Py_DECREF(value);
+  return set;
+}
+
+/* Raises `kind` with `message` (taken), carrying `status` as .status and,
+ * for a refused text (`verdict` not NULL), where and what it is as
+ * .position (counted from 1, as the program counts) and .hint (a name, or
+ * None for either when there is none); both None otherwise. */
+static PyObject* raise_error_of(PyObject* kind, int status, PyObject* message,
+                                const struct qv_verdict* verdict) {
   if (message == NULL) return NULL;
   PyObject* error = PyObject_CallFunctionObjArgs(kind, message, NULL);
   Py_DECREF(message);
   if (error == NULL) return NULL;
-  PyObject* code = PyLong_FromLong(status);
-  if (code != NULL && PyObject_SetAttrString(error, "status", code) == 0) {
+  int hint = verdict == NULL ? QV_HINT_NONE : verdict->hint;
+  PyObject* position = verdict == NULL || verdict->position == 0
+                           ? new_none()
+                           : PyLong_FromSize_t(verdict->position);
+  PyObject* hint_name = hint <= QV_HINT_NONE || hint >= (int)(sizeof hint_names / sizeof *hint_names)
+                            ? new_none()
+                            : PyUnicode_FromString(hint_names[hint]);
+  if (set_attribute(error, "status", PyLong_FromLong(status)) == 0 &&
+      set_attribute(error, "position", position) == 0 &&
+      set_attribute(error, "hint", hint_name) == 0) {
     PyErr_SetObject(kind, error);
   }
-  Py_XDECREF(code);
   Py_DECREF(error);
   return NULL;
+}
+
+static PyObject* raise_error(PyObject* kind, int status, PyObject* message) {
+  return raise_error_of(kind, status, message, NULL);
 }
 
 /* Raises the exception of a C status, its message qv_status_text's sentence
@@ -81,55 +119,44 @@ static PyObject* wrong_type(PyObject* object, const char* what, const char* advi
   return NULL;
 }
 
+/* Raises TypeError as wrong_type does, the type named with its module when
+ * it is another library's ("nacl.public.PrivateKey"). Gives -1. */
+static int wrong_type_named(PyObject* object, const char* what, const char* advice) {
+  PyObject* type = (PyObject*)Py_TYPE(object);
+  PyObject* module = PyObject_GetAttrString(type, "__module__");
+  PyObject* name = PyObject_GetAttrString(type, "__qualname__");
+  if (module != NULL && name != NULL) {
+    if (PyUnicode_Check(module) && PyUnicode_CompareWithASCIIString(module, "builtins") != 0 &&
+        PyUnicode_CompareWithASCIIString(module, "quorvaline") != 0) {
+      PyErr_Format(PyExc_TypeError, "%s, not %U.%U%s", what, module, name, advice);
+    } else {
+      PyErr_Format(PyExc_TypeError, "%s, not %U%s", what, name, advice);
+    }
+  }
+  Py_XDECREF(module);
+  Py_XDECREF(name);
+  return -1;
+}
+
 /* ---- reading the program's texts ---- */
 
-/* 1 for a hexadecimal digit of either case, else 0, with no branch on `c`:
- * the characters of a private key's text pass here. */
-static unsigned is_digit(uint8_t c) {
-  unsigned decimal = (unsigned)(c - '0') < 10u;
-  unsigned letter = (unsigned)((c | 0x20) - 'a') < 6u;
-  return decimal | letter;
-}
-
-static unsigned is_blank(uint8_t c) {
-  return (unsigned)(c == ' ') | (unsigned)(c == '\t') | (unsigned)(c == '\r') |
-         (unsigned)(c == '\n');
-}
-
-/* The offset of the first byte of `size` that is not a digit (nor a blank or
- * a line break, when `blanks` is 1), or `size`; in time that depends on
- * `size` alone. */
-static size_t first_not_digit(const uint8_t* data, size_t size, unsigned blanks) {
-  size_t found = size;
-  size_t searching = (size_t)-1;
-  for (size_t i = 0; i < size; ++i) {
-    size_t bad = (size_t)0 - (size_t)(1u ^ (is_digit(data[i]) | (blanks & is_blank(data[i]))));
-    found = (found & ~(bad & searching)) | (i & bad & searching);
-    searching &= ~bad;
+/* Holds a buffer of `object`: 0, or -1 with no error set when it has none,
+ * or -2 when it has one that is not contiguous (a memoryview's slice with a
+ * step, say), which no call here reads. */
+static int buffer_get(PyObject* object, Py_buffer* view) {
+  if (PyObject_GetBuffer(object, view, PyBUF_SIMPLE) == 0) return 0;
+  PyErr_Clear();
+  if (PyObject_GetBuffer(object, view, PyBUF_STRIDES) < 0) {
+    PyErr_Clear();
+    return -1;
   }
-  return found;
+  PyBuffer_Release(view);
+  return -2;
 }
 
-static int starts_with(const uint8_t* data, size_t size, const char* prefix) {
-  size_t length = strlen(prefix);
-  return size >= length && memcmp(data, prefix, length) == 0;
-}
-
-/* What the program's text that bytes given as a key or a sealed message hold
- * is, or NULL when they hold none: encrypt's line, keygen's output, or a
- * text of digits (a key text, a sealed message's digits), which all of the
- * first 32 bytes are, blanks and line breaks allowed. A sealed message
- * begins with a random one-time public key, so that one looks like digits
- * with a probability of about 2^-105: bytes that open are never asked. */
-static const char* text_held(const uint8_t* data, size_t size) {
-  if (starts_with(data, size, "Ciphertext: ")) return "encrypt's line";
-  if (starts_with(data, size, "Generated KeyPair:")) return "keygen's output";
-  size_t head = size < 32 ? size : 32;
-  size_t digits = 0;
-  for (size_t i = 0; i < head; ++i) digits += is_digit(data[i]);
-  return digits > 0 && first_not_digit(data, head, 1) == head ? "a text of hexadecimal digits"
-                                                              : NULL;
-}
+/* The advice for a buffer that is not contiguous. */
+static const char not_contiguous[] =
+    " (not contiguous): pass a contiguous copy, bytes(data)";
 
 /* The bytes of a text argument: a str (its UTF-8, in a new bytes object
  * wiped on release) or any bytes-like object, whose buffer `view` holds. */
@@ -158,9 +185,9 @@ static int text_get(PyObject* object, const char* call, Text* text) {
     text->size = (size_t)size;
     return 0;
   }
-  if (PyObject_GetBuffer(object, &text->view, PyBUF_SIMPLE) < 0) {
-    PyErr_Clear();
-    wrong_type(object, call, "");
+  int got = buffer_get(object, &text->view);
+  if (got < 0) {
+    wrong_type(object, call, got == -2 ? not_contiguous : "");
     return -1;
   }
   text->has_view = 1;
@@ -179,24 +206,20 @@ static void text_release(Text* text) {
   if (text->has_view) PyBuffer_Release(&text->view);
 }
 
-/* Raises BadTextError for a text whose first offending character is at
- * `offset`, shown (escaped) when `show` is 1, or for `otherwise`. */
-static PyObject* raise_bad_digit(const Text* text, size_t offset, int show, const char* otherwise) {
-  if (offset >= text->size) return raise_status(QV_ERR_INVALID_HEX, "%s", otherwise);
-  /* What comes before is ASCII: a position in bytes is one in characters. */
-  Py_ssize_t position = (Py_ssize_t)offset;
-  if (!show) {
-    return raise_status(QV_ERR_INVALID_HEX,
-                        "the character at position %zd is not a hexadecimal digit", position);
-  }
-  PyObject* character = text->utf8 != NULL
-                            ? PyUnicode_Substring(text->object, position, position + 1)
-                            : PyBytes_FromStringAndSize((const char*)text->data + offset, 1);
-  if (character == NULL) return NULL;
-  raise_status(QV_ERR_INVALID_HEX, "the character at position %zd, %R, is not a hexadecimal digit",
-               position, character);
-  Py_DECREF(character);
-  return NULL;
+/* Raises the error of a text of `kind` (a qv_text_kind) that its reader
+ * refused: the C interface's verdict on it in the program's words, after
+ * the status's sentence. BadKeyError for a key text of the wrong number of
+ * digits, BadTextError for any other. */
+static PyObject* raise_refused(int kind, const Text* text) {
+  struct qv_verdict verdict;
+  int status = qv_judge_text(&verdict, kind, (const char*)text->data, text->size);
+  size_t length = 0;
+  char words[512];
+  if (qv_verdict_text(words, sizeof words, &length, &verdict) != QV_OK) words[0] = '\0';
+  PyObject* error_kind =
+      kind != QV_TEXT_SEALED && verdict.position == 0 ? BadKeyError : BadTextError;
+  return raise_error_of(error_kind, status,
+                        PyUnicode_FromFormat("%s: %s", qv_status_text(status), words), &verdict);
 }
 
 /* A new str of the lower-case digits of `size` bytes, written by the C
@@ -264,20 +287,18 @@ static PyObject* key_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     snprintf(advice, sizeof advice, ": read a key text with %s", reader);
     return wrong_type(data, what, advice);
   }
-  if (PyObject_GetBuffer(data, &view, PyBUF_SIMPLE) < 0) {
-    PyErr_Clear();
-    return wrong_type(data, what, "");
-  }
+  int got = buffer_get(data, &view);
+  if (got < 0) return wrong_type(data, what, got == -2 ? not_contiguous : "");
   KeyObject* key = NULL;
   if (view.len != QV_KEY_BYTES) {
-    const char* held = text_held(view.buf, (size_t)view.len);
-    if (held == NULL) {
+    int kind = (PyObject*)type == PrivateKeyType ? QV_TEXT_PRIVATE_KEY : QV_TEXT_PUBLIC_KEY;
+    if (!qv_is_text(kind, view.buf, (size_t)view.len)) {
       raise_status(QV_ERR_INVALID_SIZE, "%s() takes 32 bytes, not %zd", name, view.len);
     } else {
       raise_status(QV_ERR_INVALID_SIZE,
-                   "%s() takes 32 bytes, not %zd; these are %s given as bytes: read a key text "
-                   "with %s",
-                   name, view.len, held, reader);
+                   "%s() takes 32 bytes, not %zd; these are a text given as bytes: read a key "
+                   "text with %s",
+                   name, view.len, reader);
     }
   } else if ((key = key_new_empty((PyObject*)type)) != NULL) {
     memcpy(key->bytes, view.buf, QV_KEY_BYTES);
@@ -317,9 +338,16 @@ static int key_check(PyObject* object, PyObject* type, const char* call, const c
   } else if (Py_TYPE(object) == (PyTypeObject*)PublicKeyType ||
              Py_TYPE(object) == (PyTypeObject*)PrivateKeyType) {
     snprintf(advice, sizeof advice, ": %s() takes a private key, then a public key", call);
+  } else if (PyObject_HasAttrString(object, "__bytes__")) {
+    /* Another library's key (PyNaCl's gives its 32 bytes so). */
+    snprintf(advice, sizeof advice, ": pass quorvaline.%s(bytes(key))", name);
+  } else if (PyObject_HasAttrString(object, type == PrivateKeyType ? "private_bytes_raw"
+                                                                    : "public_bytes_raw")) {
+    /* cryptography's X25519 keys give their 32 bytes so. */
+    snprintf(advice, sizeof advice, ": pass quorvaline.%s(key.%s())", name,
+             type == PrivateKeyType ? "private_bytes_raw" : "public_bytes_raw");
   }
-  wrong_type(object, what, advice);
-  return -1;
+  return wrong_type_named(object, what, advice);
 }
 
 /* ---- PublicKey ---- */
@@ -330,23 +358,12 @@ static PyObject* PublicKey_from_text(PyObject* type, PyObject* argument) {
   if (text_get(argument, "PublicKey.from_text() takes a str or a bytes-like object", &text) < 0) {
     return NULL;
   }
-  KeyObject* key = NULL;
-  if (text.size == 2 * QV_KEY_BYTES && first_not_digit(text.data, text.size, 0) == text.size) {
-    size_t length;
-    key = key_new_empty(PublicKeyType);
-    if (key != NULL) {
-      key = (KeyObject*)key_or_raise(
-          key, qv_from_hex(key->bytes, QV_KEY_BYTES, &length, (const char*)text.data, text.size));
-    }
-  } else {
-    size_t bad = first_not_digit(text.data, text.size, 0);
-    if (bad < text.size) {
-      raise_bad_digit(&text, bad, 1, "");
-    } else if (text.size % 2 == 1) {
-      raise_status(QV_ERR_INVALID_HEX, "%zu digits, an odd number", text.size);
-    } else {
-      raise_status(QV_ERR_INVALID_SIZE, "a key text is 64 digits, not %zu", text.size);
-    }
+  KeyObject* key = key_new_empty(PublicKeyType);
+  int status =
+      key == NULL ? QV_OK : qv_public_key_from_text(key->bytes, (const char*)text.data, text.size);
+  if (status != QV_OK) {
+    Py_CLEAR(key);
+    raise_refused(QV_TEXT_PUBLIC_KEY, &text);
   }
   text_release(&text);
   return (PyObject*)key;
@@ -398,11 +415,15 @@ PyDoc_STRVAR(PublicKey_doc,
 static PyMethodDef PublicKey_methods[] = {
     {"from_text", PublicKey_from_text, METH_O | METH_CLASS,
      PyDoc_STR("from_text(text)\n--\n\n"
-               "The public key of a key text: exactly 64 hexadecimal digits of either\n"
-               "case, as str or bytes, with nothing before or after them.\n\n"
-               "Raises BadTextError for a text that is not hexadecimal, naming the\n"
-               "first character that is not a digit and where it is, and BadKeyError\n"
-               "for hexadecimal of another length.")},
+               "The public key of a key text (64 hexadecimal digits of either case),\n"
+               "of keygen's \"Public Key:  \" line or of the whole output of quorvaline\n"
+               "keygen, read as a file holds them: a line break after the key, blanks\n"
+               "at the end of its lines, blank lines after it, and a UTF-8 or UTF-16\n"
+               "mark first. As str or bytes.\n\n"
+               "Raises BadKeyError for a key text of the wrong number of digits, and\n"
+               "BadTextError for any other text, naming the first character that is\n"
+               "not a digit and where it is (.position, counted from 1 as the program\n"
+               "counts), and what the text seems to be instead (.hint).")},
     {"to_text", PublicKey_to_text, METH_NOARGS,
      PyDoc_STR("to_text()\n--\n\nThe key text: 64 lower-case hexadecimal digits.")},
     {"__bytes__", key_bytes, METH_NOARGS, PyDoc_STR("The key's 32 bytes.")},
@@ -441,19 +462,6 @@ static PyObject* PrivateKey_generate(PyObject* type, PyObject* unused) {
   return (PyObject*)key;
 }
 
-/* Raises the error of a private key text the C interface refused, naming no
- * character of it: where the first character that is not a digit is, for a
- * text that is a key's line alone. */
-static PyObject* raise_bad_private_text(const Text* text, int status) {
-  static const char expected[] =
-      "a private key text is 64 hexadecimal digits, or the three lines keygen writes";
-  if (status != QV_ERR_INVALID_HEX) return raise_status(status, "%s", expected);
-  size_t bad = first_not_digit(text->data, text->size, 0);
-  int line_alone =
-      !starts_with(text->data, text->size, "Generated KeyPair:") && bad < 2 * QV_KEY_BYTES;
-  return raise_bad_digit(text, line_alone ? bad : text->size, 0, expected);
-}
-
 static PyObject* PrivateKey_from_text(PyObject* type, PyObject* argument) {
   (void)type;
   Text text;
@@ -465,7 +473,7 @@ static PyObject* PrivateKey_from_text(PyObject* type, PyObject* argument) {
       key == NULL ? QV_OK : qv_private_key_from_text(key->bytes, (const char*)text.data, text.size);
   if (status != QV_OK) {
     Py_CLEAR(key);
-    raise_bad_private_text(&text, status);
+    raise_refused(QV_TEXT_PRIVATE_KEY, &text);
   }
   text_release(&text);
   return (PyObject*)key;
@@ -542,8 +550,9 @@ static PyMethodDef PrivateKey_methods[] = {
                "them: blank lines after the key and blanks at the end of its lines are\n"
                "ignored. As str or bytes.\n\n"
                "Raises BadTextError for any other text, saying where the first\n"
-               "character that is not a digit is (never what it is), and BadKeyError\n"
-               "for a key text of the wrong number of digits. A str given here is\n"
+               "character that is not a digit is (.position; never what it is) and\n"
+               "what the text seems to be instead (.hint), and BadKeyError for a key\n"
+               "text of the wrong number of digits, odd or even. A str given here is\n"
                "Python's, which keeps it until it is freed, unwiped.")},
     {"to_text", PrivateKey_to_text, METH_NOARGS,
      PyDoc_STR("to_text()\n--\n\n"
@@ -568,11 +577,11 @@ static PyGetSetDef PrivateKey_getset[] = {
  * TypeError saying what to pass: `advice` follows for a str. */
 static int bytes_get(PyObject* object, Py_buffer* view, const char* call, const char* argument,
                      const char* advice) {
-  if (!PyUnicode_Check(object) && PyObject_GetBuffer(object, view, PyBUF_SIMPLE) == 0) return 0;
-  PyErr_Clear();
+  int got = PyUnicode_Check(object) ? -1 : buffer_get(object, view);
+  if (got == 0) return 0;
   char what[96];
   snprintf(what, sizeof what, "%s() argument '%s' must be bytes-like", call, argument);
-  wrong_type(object, what, PyUnicode_Check(object) ? advice : "");
+  wrong_type(object, what, got == -2 ? not_contiguous : PyUnicode_Check(object) ? advice : "");
   return -1;
 }
 
@@ -621,17 +630,25 @@ static PyObject* encrypt(PyObject* module, PyObject* args, PyObject* kwargs) {
 }
 
 /* The error of sealed bytes that did not open: BadTextError when they hold
- * one of the program's texts instead, naming from_text. */
-static PyObject* raise_not_opened(const Py_buffer* sealed, int status) {
-  if (status == QV_ERR_AUTHENTICATION || status == QV_ERR_MESSAGE_TOO_SHORT) {
-    const char* held = text_held(sealed->buf, (size_t)sealed->len);
-    if (held != NULL) {
-      return raise_error(BadTextError, QV_ERR_INVALID_HEX,
-                         PyUnicode_FromFormat("the sealed message given is %s, a text given as "
-                                              "bytes: read it with quorvaline.from_text(sealed) "
-                                              "and pass the bytes it gives",
-                                              held));
+ * one of the program's texts instead, naming from_text; BadKeyError when
+ * the sender's key is of small order; AuthenticationError for whatever else
+ * is wrong in the message, its own one-time key included. */
+static PyObject* raise_not_opened(const Py_buffer* sealed, const KeyObject* sender, int status) {
+  if ((status == QV_ERR_AUTHENTICATION || status == QV_ERR_MESSAGE_TOO_SHORT) &&
+      qv_is_text(QV_TEXT_SEALED, sealed->buf, (size_t)sealed->len)) {
+    return raise_error(BadTextError, QV_ERR_INVALID_HEX,
+                       PyUnicode_FromString("the sealed message given is a text given as bytes: "
+                                            "read it with quorvaline.from_text(sealed) and pass "
+                                            "the bytes it gives"));
+  }
+  if (status == QV_ERR_LOW_ORDER_POINT) {
+    if (qv_check_public_key(sender->bytes) != QV_OK) {
+      return raise_status(status, "the sender's public key is of small order");
     }
+    return raise_error(AuthenticationError, status,
+                       PyUnicode_FromFormat("%s: the message's one-time key is of small order, "
+                                            "which no sender's seal gives",
+                                            qv_status_text(status)));
   }
   return raise_status(status, NULL);
 }
@@ -664,7 +681,7 @@ static PyObject* decrypt(PyObject* module, PyObject* args, PyObject* kwargs) {
   }
   if (status != QV_OK) {
     Py_CLEAR(plaintext); /* qv_open zeroed what it had written */
-    raise_not_opened(&sealed, status);
+    raise_not_opened(&sealed, (const KeyObject*)sender, status);
   }
   PyBuffer_Release(&sealed);
   return plaintext;
@@ -677,16 +694,6 @@ static PyObject* to_text(PyObject* module, PyObject* argument) {
   PyObject* text = hex_text(sealed.buf, (size_t)sealed.len, 0);
   PyBuffer_Release(&sealed);
   return text;
-}
-
-/* The error of a sealed message's text the C interface refused: where the
- * first character that is neither a digit nor a blank is, after the
- * optional "Ciphertext: ". */
-static PyObject* raise_bad_sealed_text(const Text* text, int status) {
-  if (status != QV_ERR_INVALID_HEX) return raise_status(status, NULL);
-  size_t start = starts_with(text->data, text->size, "Ciphertext: ") ? 12 : 0;
-  size_t bad = start + first_not_digit(text->data + start, text->size - start, 1);
-  return raise_bad_digit(text, bad, 1, "an odd number of digits, or blanks where none may be");
 }
 
 static PyObject* from_text(PyObject* module, PyObject* argument) {
@@ -702,7 +709,7 @@ static PyObject* from_text(PyObject* module, PyObject* argument) {
     int status =
         qv_sealed_from_text(digits, text.size / 2, &length, (const char*)text.data, text.size);
     sealed = status == QV_OK ? PyBytes_FromStringAndSize((const char*)digits, (Py_ssize_t)length)
-                             : raise_bad_sealed_text(&text, status);
+                             : raise_refused(QV_TEXT_SEALED, &text);
     PyMem_Free(digits);
   }
   text_release(&text);
@@ -767,11 +774,12 @@ static PyMethodDef module_methods[] = {
                "as new bytes, only if it is unaltered, sealed to the holder of\n"
                "recipient_private_key by the holder of the private key of\n"
                "sender_public_key. Runs without the GIL.\n\n"
-               "Raises AuthenticationError for wrong keys or an altered or truncated\n"
-               "message; BadTextError for bytes that do not open and hold one of the\n"
-               "program's texts instead (read those with from_text first);\n"
-               "BadKeyError when the sender's key or the message's one-time key is of\n"
-               "small order; MessageTooLongError past MESSAGE_LIMIT. The plaintext is\n"
+               "Raises AuthenticationError for a message that does not open, whatever\n"
+               "is wrong in it: wrong keys, an altered or truncated message, or its\n"
+               "one-time key of small order (.status says which); BadTextError for\n"
+               "bytes that do not open and hold one of the program's texts instead\n"
+               "(read those with from_text first); BadKeyError when the sender's key\n"
+               "is of small order; MessageTooLongError past MESSAGE_LIMIT. The plaintext is\n"
                "a Python object, freed but not wiped by Python; a failure leaves none.")},
     {"to_text", to_text, METH_O,
      PyDoc_STR("to_text(sealed)\n--\n\n"
@@ -784,7 +792,8 @@ static PyMethodDef module_methods[] = {
                "(\\n or \\r\\n) each optional, hexadecimal digits of either case, with\n"
                "the blanks and line breaks of a text wrapped over lines skipped.\n\n"
                "Raises BadTextError for any other text, naming the first character\n"
-               "that is not a digit and where it is.")},
+               "that is not a digit and where it is, counted as the program counts\n"
+               "(.position), and what the text seems to be instead (.hint).")},
     {NULL, NULL, 0, NULL},
 };
 
@@ -831,16 +840,21 @@ PyMODINIT_FUNC PyInit__quorvaline(void) {
   int failed =
       (Error = add_error(module, "Error",
                          "A failure of quorvaline: .status is the C interface's status, and the\n"
-                         "message its sentence, with what went wrong after it.",
+                         "message its sentence, with what went wrong after it. For a refused\n"
+                         "text, .position is its first character that is not a digit, counted\n"
+                         "from 1 as the program counts, and .hint names what it seems to be\n"
+                         "instead (\"FILE_NAME\", \"SEALED_WHERE_KEY\", ...); else both are None.",
                          NULL)) == NULL ||
       (AuthenticationError =
            add_error(module, "AuthenticationError",
                      "A sealed message that does not open: wrong keys, an altered message,\n"
-                     "or one shorter than its header.",
+                     "one shorter than its header, or one whose one-time key is of small\n"
+                     "order.",
                      Error)) == NULL ||
       (value_errors = PyTuple_Pack(2, Error, PyExc_ValueError)) == NULL ||
       (BadKeyError = add_error(module, "BadKeyError",
-                               "A key of the wrong size, or a public key of small order.",
+                               "A key the caller passed of the wrong size (a key text of the\n"
+                               "wrong number of digits), or a public key of small order.",
                                value_errors)) == NULL ||
       (BadTextError = add_error(module, "BadTextError",
                                 "A text that is not a key text or a sealed message's text, or\n"

@@ -586,4 +586,128 @@ TEST(CInterface, ThreadsSealAndOpenAtOnce) {
   EXPECT_EQ(failures, std::vector<int>(failures.size(), 0));
 }
 
+int textKindOf(const std::string& kind) {
+  return kind == "private key" ? QV_TEXT_PRIVATE_KEY
+         : kind == "public key" ? QV_TEXT_PUBLIC_KEY
+                                : QV_TEXT_SEALED;
+}
+
+// What the reader of a text of `kind` gives for `text`: its status, and for
+// a sealed text the message opened from it.
+int readText(int kind, const std::string& text, std::string* opened) {
+  std::uint8_t key[QV_KEY_BYTES];
+  if (kind == QV_TEXT_PRIVATE_KEY) return qv_private_key_from_text(key, text.data(), text.size());
+  if (kind == QV_TEXT_PUBLIC_KEY) return qv_public_key_from_text(key, text.data(), text.size());
+  Bytes sealed(text.size() / 2);
+  std::size_t length = 0;
+  const int status = qv_sealed_from_text(sealed.data(), sealed.size(), &length, text.data(), text.size());
+  if (status != QV_OK) return status;
+  const nlohmann::json fixture = textFixture();
+  std::uint8_t bob[QV_KEY_BYTES], alice[QV_KEY_BYTES];
+  std::size_t keyLength = 0;
+  const std::string bobText = fixture["bob"], aliceText = fixture["alicePublic"];
+  qv_from_hex(bob, sizeof bob, &keyLength, bobText.data(), bobText.size());
+  qv_from_hex(alice, sizeof alice, &keyLength, aliceText.data(), aliceText.size());
+  Bytes plaintext(length);
+  std::size_t plaintextLength = 0;
+  const int openedStatus = qv_open(plaintext.data(), plaintext.size(), &plaintextLength, bob, alice,
+                                   sealed.data(), length);
+  opened->assign(plaintext.begin(), plaintext.begin() + static_cast<std::ptrdiff_t>(plaintextLength));
+  return openedStatus;
+}
+
+// Every row of the table of texts, as a file holds it, judged by
+// qv_judge_text, its words given by qv_verdict_text, and read by the text's
+// own reader with the same status: what reads opens, what does not is
+// refused.
+TEST(CapiTexts, EveryRowOfTheTableOfTextsIsJudgedAndReadAsItSays) {
+  const std::string plaintext = textFixture()["plaintext"];
+  std::size_t judged = 0;
+  for (const TextCase& c : textCases()) {
+    if (c.asValue) continue;  // a command-line value: the program's alone
+    ++judged;
+    SCOPED_TRACE(c.name);
+    const int kind = textKindOf(c.kind);
+    qv_verdict verdict{};
+    const int status = qv_judge_text(&verdict, kind, c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(status, statusNamed(c.verdict["status"]));
+    EXPECT_EQ(verdict.status, status);
+    EXPECT_EQ(verdict.kind, kind);
+    std::string opened;
+    EXPECT_EQ(readText(kind, c.bytes, &opened), status);
+    std::size_t wordsLength = 1;
+    char words[512];
+    EXPECT_EQ(qv_verdict_text(words, sizeof words, &wordsLength, &verdict), QV_OK);
+    EXPECT_EQ(std::string(words), std::string(words, wordsLength));
+    if (status == QV_OK) {
+      EXPECT_EQ(wordsLength, 0u);
+      if (kind == QV_TEXT_SEALED) {
+        EXPECT_EQ(opened, plaintext);
+      }
+      continue;
+    }
+    EXPECT_EQ(verdict.position, c.verdict["position"].get<std::size_t>());
+    EXPECT_EQ(verdict.character, characterOf(c.verdict));
+    EXPECT_EQ(verdict.hint, hintNamed(c.verdict["hint"]));
+    if (c.verdict.contains("length")) {
+      EXPECT_EQ(verdict.length, c.verdict["length"].get<std::size_t>());
+    }
+    EXPECT_GT(wordsLength, 0u);
+  }
+  EXPECT_GT(judged, 150u);
+}
+
+// The calls around a verdict: a buffer too small for its words gives their
+// length, a kind or a verdict of no known kind is refused, and which bytes
+// are a text.
+TEST(CapiTexts, VerdictWordsKindsAndWhichBytesAreTexts) {
+  qv_verdict verdict{};
+  ASSERT_EQ(qv_judge_text(&verdict, QV_TEXT_SEALED, "Ciphertext: 0g", 14), QV_ERR_INVALID_HEX);
+  const std::string words = "invalid hex character 'g' at position 2";
+  std::size_t length = 0;
+  EXPECT_EQ(qv_verdict_text(nullptr, 0, &length, &verdict), QV_ERR_BUFFER_TOO_SMALL);
+  EXPECT_EQ(length, words.size());
+  std::string out(words.size() + 1, 'x');
+  EXPECT_EQ(qv_verdict_text(out.data(), out.size(), &length, &verdict), QV_OK);
+  EXPECT_EQ(out, words + '\0');
+  // A private key's character is never written, whatever the verdict says.
+  qv_verdict forged = verdict;
+  forged.kind = QV_TEXT_PRIVATE_KEY;
+  EXPECT_EQ(qv_verdict_text(out.data(), out.size(), &length, &forged), QV_OK);
+  EXPECT_EQ(std::string(out.data(), length), "invalid hex character at position 2");
+  forged.kind = 0;
+  EXPECT_EQ(qv_verdict_text(out.data(), out.size(), &length, &forged), QV_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(qv_judge_text(&verdict, 4, "00", 2), QV_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(qv_judge_text(nullptr, QV_TEXT_SEALED, "00", 2), QV_ERR_INVALID_ARGUMENT);
+
+  const std::uint8_t keyBytes[32] = {0x77, 0x07, 0x6d, 0x0a, 0x73, 0x18};
+  const std::string printable(32, 'k');
+  const std::uint8_t marked[] = {0xff, 0xfe, '7', 0};
+  EXPECT_EQ(qv_is_text(QV_TEXT_PRIVATE_KEY, keyBytes, sizeof keyBytes), 0);
+  EXPECT_EQ(qv_is_text(QV_TEXT_PRIVATE_KEY, reinterpret_cast<const std::uint8_t*>(printable.data()),
+                       printable.size()), 1);
+  EXPECT_EQ(qv_is_text(QV_TEXT_PUBLIC_KEY, marked, sizeof marked), 1);
+  EXPECT_EQ(qv_is_text(QV_TEXT_SEALED, marked, sizeof marked), 1);
+  EXPECT_EQ(qv_is_text(QV_TEXT_SEALED, keyBytes, sizeof keyBytes), 0);
+  EXPECT_EQ(qv_is_text(QV_TEXT_SEALED, reinterpret_cast<const std::uint8_t*>(" 0a\r\n"), 5), 1);
+  EXPECT_EQ(qv_is_text(QV_TEXT_SEALED, reinterpret_cast<const std::uint8_t*>(printable.data()),
+                       printable.size()), 0);
+}
+
+// A sealed message whose one-time key is of small order does not open, and
+// the sender's key is not at fault: qv_check_public_key tells the two apart.
+TEST(CapiTexts, ALowOrderOneTimeKeyIsTheMessagesFaultNotTheSendersKey) {
+  const KeyPair alice = newKeyPair(), bob = newKeyPair();
+  Bytes sealed = sealWithC(alice, bob, Bytes{1, 2, 3});
+  std::fill_n(sealed.begin(), QV_KEY_BYTES, 0);  // the one-time key, now the point of order 1
+  Bytes opened(3);
+  std::size_t length = 0;
+  EXPECT_EQ(qv_open(opened.data(), opened.size(), &length, bob.privateKey, alice.publicKey,
+                    sealed.data(), sealed.size()),
+            QV_ERR_LOW_ORDER_POINT);
+  EXPECT_EQ(qv_check_public_key(alice.publicKey), QV_OK);
+  const std::uint8_t zero[QV_KEY_BYTES] = {};
+  EXPECT_EQ(qv_check_public_key(zero), QV_ERR_LOW_ORDER_POINT);
+}
+
 }  // namespace

@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "hex.hpp"
+#include "messages.hpp"
 #include "process.hpp"
 #include "support.hpp"
+#include "verdict.hpp"
 
 namespace {
 
@@ -154,14 +156,16 @@ TEST(Cli, BadInputsGiveOneLineInTheOrderOfTheChecks) {
       {encrypt(kAlicePriv, "g" + digits62), 1, "",
        "Invalid recipient public key: invalid hex character 'g' at position 1\n"},
       {encrypt(kAlicePriv, "\x1b[2J" + kBobPub), 1, "",
-       "Invalid recipient public key: invalid hex character '\\x1b' at position 1\n"},
+       "Invalid recipient public key: invalid hex character '\\x1b' at position 1; something "
+       "comes before the key's 64 digits: give the digits alone\n"},
       {encrypt(kAlicePriv, kZeros), 1, "",
        "Encryption failed: ecdh ss1 failed: " + kAllZero + "\n"},
       {decrypt(digits62, "x", "x"), 1, "",
        "Invalid recipient private key: private key must be 64 hexadecimal digits (32 bytes), got "
        "62\n"},
       {decrypt(kBobPriv, "0x" + kAlicePub, "x"), 1, "",
-       "Invalid sender public key: invalid hex character 'x' at position 2\n"},
+       "Invalid sender public key: invalid hex character 'x' at position 2; something comes "
+       "before the key's 64 digits: give the digits alone\n"},
       {decrypt(kBobPriv, kAlicePub, "abc"), 1, "",
        "Invalid ciphertext hex: odd number of hex digits (3)\n"},
       {decrypt(kBobPriv, kAlicePub, header + "\n"), 1, "",
@@ -676,6 +680,71 @@ Args decryptArgs(const std::string& priv, const std::string& pub, const std::str
   return {"decrypt", "-recipient-priv", priv, "-sender-pub", pub, "-ciphertext", sealed};
 }
 
+// The verdict a row of the table of texts expects, as the messages module
+// reads it.
+TextVerdict verdictOf(const nlohmann::json& expected) {
+  TextVerdict verdict;
+  const int status = statusNamed(expected["status"]);
+  if (status == 0) return verdict;
+  verdict.failure = status == -2 ? engine::ErrorCode::kInvalidSize : engine::ErrorCode::kInvalidHex;
+  verdict.position = expected["position"];
+  verdict.character = characterOf(expected);
+  verdict.length = expected.value("length", std::size_t{0});
+  verdict.hint = static_cast<TextHint>(hintNamed(expected["hint"]));
+  return verdict;
+}
+
+// Every row of the table of texts that the program reads: a private key
+// and a sealed text on standard input as a file holds them, and each kind
+// as a command-line value. What reads is sealed or opened; what does not
+// gets one line, the verdict's own words, with the option to use for a
+// file's name given as a value.
+TEST(CliStdin, EveryRowOfTheTableOfTextsGetsItsVerdict) {
+  const nlohmann::json fixture = textFixture();
+  const std::string alice = fixture["alice"], alicePublic = fixture["alicePublic"];
+  const std::string bob = fixture["bob"], bobPublic = fixture["bobPublic"];
+  std::size_t ran = 0;
+  for (const TextCase& c : textCases()) {
+    // A public key has no way in on standard input: only its value.
+    if (c.kind == "public key" && !c.asValue) continue;
+    SCOPED_TRACE(c.name);
+    ++ran;
+    const std::string given = c.asValue ? c.bytes : "-";
+    std::optional<std::string> input = c.asValue ? std::string() : c.bytes;
+    Args args;
+    std::string words;
+    TextRole role = TextRole::kSealed;
+    std::string option;
+    if (c.kind == "private key") {
+      args = encryptArgs(given, bobPublic);
+      words = "Invalid sender private key: ";
+      role = TextRole::kPrivateKey;
+      option = "sender-priv";
+    } else if (c.kind == "public key") {
+      args = encryptArgs(alice, given);
+      words = "Invalid recipient public key: ";
+      role = TextRole::kPublicKey;
+    } else {
+      args = decryptArgs(bob, alicePublic, given);
+      words = "Invalid ciphertext hex: ";
+      option = "ciphertext";
+    }
+    const ProcessResult result = run(args, input);
+    const TextVerdict verdict = verdictOf(c.verdict);
+    if (!verdict.failure) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      const std::string expected = c.kind == "sealed text"
+                                       ? "Plaintext: " + fixture["plaintext"].get<std::string>() + "\n"
+                                       : "Ciphertext: ";
+      EXPECT_TRUE(result.out.starts_with(expected)) << result.out;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, words + messages::verdictWords(verdict, role, c.asValue ? option : "") + "\n");
+  }
+  EXPECT_GT(ran, 100u);
+}
+
 TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
   const StdinCase cases[] = {
       {encryptArgs("-", kBobPub), kAlicePriv + "\r\r\n", 1,
@@ -695,7 +764,8 @@ TEST(CliStdin, DashValuesReadStandardInputAndFailWithOneLine) {
        "Error reading standard input: input is larger than 1 MiB\n"},
       {encryptArgs("-", kBobPub), std::string(1 << 20, '0'), 1,
        "Invalid sender private key: private key must be 64 hexadecimal digits (32 bytes), got "
-       "1048576\n"},
+       "1048576; that is a sealed message, given where the private key goes: give the key first "
+       "and the sealed message after it\n"},
       // Read when the value is decoded: the sender's key comes first.
       {encryptArgs("-", "-"), kAlicePriv, 1,
        "Invalid recipient public key: invalid hex character '-' at position 1\n"},
@@ -1236,7 +1306,7 @@ TEST(CliText, TextsAsWindowsSavesThemRead) {
 
 // A text that is not ASCII and not saved with a mark the program reads is
 // refused with a line that says what it is, never only a position; so is a
-// character that is not ASCII in UTF-16.
+// character that is not ASCII in UTF-16, and UTF-16 cut short by a byte.
 TEST(CliText, TextsThatAreNotAsciiAreNamed) {
   const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon")));
   const std::string saveAs =
@@ -1247,6 +1317,10 @@ TEST(CliText, TextsThatAreNotAsciiAreNamed) {
     return "; this text is UTF-16 and holds a character that is not ASCII, read as '?': a " + what +
            " is ASCII alone\n";
   };
+  const std::string halfCharacter =
+      "; this text is UTF-16 and ends in the middle of a character: it has an odd number of "
+      "bytes, so one was lost or added\n";
+  const auto cutShort = [](std::string text) { return text.substr(0, text.size() - 1); };
   const std::string keyIn = "Invalid sender private key: invalid hex character at position ";
   const std::string sealedIn = "Invalid ciphertext hex: invalid hex character ";
   const std::string utf32Of = std::string("\xff\xfe\0\0", 4) + [&] {
@@ -1274,6 +1348,12 @@ TEST(CliText, TextsThatAreNotAsciiAreNamed) {
        sealedIn + "'\\x00' at position 2" + noMark},
       {sealedArgs, "\xff\xfe" + utf16Of(sealed.substr(0, 20) + "…"), 1,
        sealedIn + "'?' at position 21" + notAscii("sealed text")},
+      {encryptArgs("-", kBobPub), cutShort("\xff\xfe" + utf16Of(kAlicePriv)), 1,
+       keyIn + "64" + halfCharacter},
+      {decryptArgs("-", kAlicePub, "-"), cutShort("\xfe\xff" + utf16Of(kBobPriv, true)), 1,
+       "Invalid recipient private key: invalid hex character at position 64" + halfCharacter},
+      {sealedArgs, cutShort("\xff\xfe" + utf16Of(sealed)), 1,
+       sealedIn + "'?' at position " + std::to_string(sealed.size()) + halfCharacter},
       {sealedArgs, "Ciphertext: " + sealed.substr(0, 10) + "é", 1,
        sealedIn + "'\\xc3' at position 11; this is not a sealed text: it holds characters that "
                   "are not ASCII\n"},

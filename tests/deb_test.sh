@@ -34,7 +34,7 @@ expectFiles() {
 expectFiles "$program" ./usr/bin/quorvaline ./usr/share/man/man1/quorvaline.1.gz \
   ./usr/share/bash-completion/completions/quorvaline ./usr/share/zsh/vendor-completions/_quorvaline \
   ./usr/share/fish/vendor_completions.d/quorvaline.fish
-expectFiles "$library" "./usr/lib/$multiarch/libquorvaline.so.1.1.0" \
+expectFiles "$library" "./usr/lib/$multiarch/libquorvaline.so.1.2.0" \
   "./usr/lib/$multiarch/libquorvaline.so.1"
 expectFiles "$development" ./usr/include/quorvaline/quorvaline.h ./usr/include/quorvaline/engine.hpp \
   ./usr/include/quorvaline/error.hpp "./usr/lib/$multiarch/libquorvaline.so" \

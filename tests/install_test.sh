@@ -53,7 +53,7 @@ expected+=" LIBDIR/cmake/quorvaline/quorvalineConfigVersion.cmake"
 expected+=" LIBDIR/cmake/quorvaline/quorvalineTargets-CONFIG.cmake"
 expected+=" LIBDIR/cmake/quorvaline/quorvalineTargets.cmake LIBDIR/libquorvaline-engine.a"
 expected+=" LIBDIR/libquorvaline.a LIBDIR/libquorvaline.so LIBDIR/libquorvaline.so.1"
-expected+=" LIBDIR/libquorvaline.so.1.1.0 LIBDIR/pkgconfig/quorvaline-engine.pc"
+expected+=" LIBDIR/libquorvaline.so.1.2.0 LIBDIR/pkgconfig/quorvaline-engine.pc"
 expected+=" LIBDIR/pkgconfig/quorvaline.pc bin/quorvaline include/quorvaline/engine.hpp"
 expected+=" include/quorvaline/error.hpp include/quorvaline/quorvaline.h"
 expected+=" share/bash-completion/completions/quorvaline share/doc/quorvaline/LICENSE"
@@ -61,8 +61,8 @@ expected+=" share/doc/quorvaline/README.md share/doc/quorvaline/format.md"
 expected+=" share/doc/quorvaline/library.md share/fish/vendor_completions.d/quorvaline.fish"
 expected+=" share/man/man1/quorvaline.1.gz share/zsh/site-functions/_quorvaline "
 [ "$installed" = "$expected" ] || fail "the install carries: $installed"
-[ "$(readlink "$prefix/$libdir/libquorvaline.so.1")" = libquorvaline.so.1.1.0 ] ||
-  fail "libquorvaline.so.1 is not a link to libquorvaline.so.1.1.0"
+[ "$(readlink "$prefix/$libdir/libquorvaline.so.1")" = libquorvaline.so.1.2.0 ] ||
+  fail "libquorvaline.so.1 is not a link to libquorvaline.so.1.2.0"
 for internal in include/quorvaline/hex.hpp include/quorvaline/hkdf.hpp \
   include/quorvaline/primitives.hpp include/quorvaline/seal.hpp include/quorvaline/secret.hpp \
   share/doc/quorvaline/copyright share/doc/quorvaline/changelog.gz LICENSE README.md; do

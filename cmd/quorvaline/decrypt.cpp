@@ -11,6 +11,7 @@
 #include "support.hpp"
 #include "system.hpp"
 #include "terminal.hpp"
+#include "verdict.hpp"
 
 namespace {
 
@@ -27,11 +28,16 @@ struct SealedMessage {
   std::expected<std::size_t, std::string> decoded;
 };
 
-// The outcome of `decoder`, which has been fed the whole text.
-std::expected<std::size_t, std::string> decodedBy(const engine::HexPieceDecoder& decoder) {
+// The outcome of `decoder`, which has been fed the whole text, judged with
+// what `origin` knows of it when it is not hexadecimal: a file's name given
+// as the value is advised to come on standard input instead.
+std::expected<std::size_t, std::string> decodedBy(const engine::HexPieceDecoder& decoder,
+                                                  const TextOrigin& origin) {
   auto size = decoder.Finish();
-  if (!size) return std::unexpected(messages::hexFailure(decoder));
-  return *size;
+  if (size) return *size;
+  return std::unexpected(messages::verdictWords(
+      sealedTextVerdict(SealedDigits::of(decoder), origin), TextRole::kSealed,
+      origin.asValue ? "ciphertext" : ""));
 }
 
 // A sealed text given as a value, exactly: no blank or line break in it.
@@ -40,13 +46,10 @@ SealedMessage sealedOfValue(std::string_view text) {
   engine::HexPieceDecoder decoder({region.data(), region.capacity()});
   decoder.Feed(text);
   region.used(decoder.Written());
-  auto decoded = decodedBy(decoder);
-  if (!decoded) {
-    const TextKind kind = kindOfText(text);
-    decoded.error() += kind == TextKind::kAscii ? messages::sealedLineHint(text)
-                                                : messages::textKindHint(kind, "sealed text");
-  }
-  return {std::move(region), std::move(decoded)};
+  TextOrigin origin;
+  origin.start = text;
+  origin.asValue = true;
+  return {std::move(region), decodedBy(decoder, origin)};
 }
 
 // A sealed text from standard input or the terminal, framed as
@@ -65,17 +68,15 @@ class SealedTextDecoder {
     framing_.feed(piece, engine::HexDecodingSink{decoder_});
   }
 
-  // A text that is not hexadecimal is told by what its start shows it is:
-  // `utf16NotAscii` says it was UTF-16 that held a character not ASCII.
-  SealedMessage finish(bool utf16NotAscii = false) {
+  // A text that is not hexadecimal is told by what its start shows it is,
+  // or by `utf16Kind`, what its UTF-16 held that is not ASCII.
+  SealedMessage finish(TextKind utf16Kind = TextKind::kAscii) {
     framing_.finish(engine::HexDecodingSink{decoder_});
     region_.used(decoder_.Written());
-    auto decoded = decodedBy(decoder_);
-    if (!decoded) {
-      decoded.error() += messages::textKindHint(
-          utf16NotAscii ? TextKind::kUtf16NotAscii : kindOfText(start_), "sealed text");
-    }
-    return {std::move(region_), std::move(decoded)};
+    TextOrigin origin;
+    origin.start = start_;
+    origin.utf16Kind = utf16Kind;
+    return {std::move(region_), decodedBy(decoder_, origin)};
   }
 
  private:
@@ -94,7 +95,7 @@ std::expected<SealedMessage, std::string> sealedOfInput(StandardInput& input) {
   SealedTextDecoder decoder(input.knownSizeLeft());
   auto read = input.readPieces(kSealedTextLimit, kSealedTooLong,
                                [&](std::string_view piece) { decoder.feed(piece); });
-  SealedMessage sealed = decoder.finish(input.textHadNonAscii());
+  SealedMessage sealed = decoder.finish(input.textUtf16Kind());
   if (!read) return std::unexpected(read.error());
   return sealed;
 }

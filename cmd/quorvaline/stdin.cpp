@@ -28,7 +28,7 @@ std::expected<TextEncoding, std::string> StandardInput::takeTextStart() {
   const TextStart start = textStartOf(pending_.view());
   pending_.removePrefix(start.markSize);
   textEncoding_ = start.encoding;
-  textHadNonAscii_ = false;
+  textUtf16Kind_ = TextKind::kAscii;
   return start.encoding;
 }
 
@@ -58,7 +58,7 @@ std::expected<SecretText, std::string> StandardInput::readAll(std::size_t limit,
     if (!isUtf16(*encoding)) return std::move(pending_);
     Utf16AsAscii utf16(*encoding == TextEncoding::kUtf16Be);
     SecretText ascii = asciiOf(pending_.view(), utf16, true);
-    textHadNonAscii_ = utf16.sawNonAscii();
+    textUtf16Kind_ = utf16.kindOf();
     pending_ = SecretText();
     return ascii;
   }
@@ -95,7 +95,7 @@ std::expected<SecretText, std::string> StandardInput::readKeyLines() {
     if (lines.outcome == KeyLines::Outcome::kComplete) {
       SecretText key(lines.keyText);
       keyLinesEnded_ = lines.ended;
-      textHadNonAscii_ = utf16 && utf16->sawNonAscii(lines.length);
+      textUtf16Kind_ = utf16 ? utf16->kindOf(lines.length) : TextKind::kAscii;
       pending_.removePrefix(utf16 ? 2 * lines.length : lines.length);
       return key;
     }

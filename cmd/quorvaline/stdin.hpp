@@ -70,7 +70,7 @@ class StandardInput {
         sink(std::string_view(buffer_.get(),
                               utf16->convert(piece.substr(at, kPieceSize), buffer_.get())));
       }
-      textHadNonAscii_ = utf16->sawNonAscii();
+      textUtf16Kind_ = utf16->kindOf();
     };
     std::size_t total = pending_.size();
     if (total > 0) give(pending_.view());
@@ -89,7 +89,7 @@ class StandardInput {
     }
     if (utf16) {
       sink(std::string_view(buffer_.get(), utf16->finish(buffer_.get())));
-      textHadNonAscii_ = utf16->sawNonAscii();
+      textUtf16Kind_ = utf16->kindOf();
     }
     return {};
   }
@@ -115,9 +115,9 @@ class StandardInput {
   }
 
   // How the text read last was written, by its mark (kBytes before any),
-  // and whether, being UTF-16, it held a character that is not ASCII.
+  // and, being UTF-16, what it held that is not ASCII (Utf16AsAscii::kindOf).
   TextEncoding lastTextEncoding() const { return textEncoding_; }
-  bool textHadNonAscii() const { return textHadNonAscii_; }
+  TextKind textUtf16Kind() const { return textUtf16Kind_; }
 
   // A key file is a few hundred bytes; this leaves room for what an editor
   // adds to one.
@@ -136,7 +136,7 @@ class StandardInput {
 
   SecretText pending_;  // read, but not yet taken
   TextEncoding textEncoding_ = TextEncoding::kBytes;
-  bool textHadNonAscii_ = false;
+  TextKind textUtf16Kind_ = TextKind::kAscii;
   bool ended_ = false;
   bool keyLinesEnded_ = false;
   std::unique_ptr<char[]> buffer_;

@@ -7,6 +7,7 @@
 #include "messages.hpp"
 #include "system.hpp"
 #include "terminal.hpp"
+#include "verdict.hpp"
 
 std::optional<int> parseOptions(OptionSet& options, std::span<const std::string_view> args) {
   ParseResult result = options.parse(args);
@@ -69,10 +70,10 @@ std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
   auto all = input.readAll(StandardInput::kKeyInputLimit, "input is larger than 1 MiB");
   if (!all) return std::unexpected(all.error());
   if (all->size() == 0) return std::unexpected(std::string(kNoKey));
-  const bool utf16NotAscii = input.textHadNonAscii();
+  const TextKind utf16Kind = input.textUtf16Kind();
   const std::size_t after = linesAfterKey(all->view());
   if (after == 0)
-    return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}, utf16NotAscii};
+    return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}, utf16Kind};
   // The key of the key's own lines, as a key and then a message would be.
   const KeyLines lines = keyLinesOf(all->view(), true);
   const std::string_view keyText =
@@ -81,7 +82,7 @@ std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
                         std::to_string(after) + (after == 1 ? " line" : " lines") +
                             " after the private key: give the key file alone, as keygen "
                             "wrote it, or the key's 64 digits",
-                        utf16NotAscii};
+                        utf16Kind};
 }
 
 std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
@@ -91,13 +92,13 @@ std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
   if (*empty) return std::unexpected(std::string(kNoKey));
   auto key = input.readKeyLines();
   if (!key) return std::unexpected(key.error());
-  const bool utf16NotAscii = input.textHadNonAscii();
+  const TextKind utf16Kind = input.textUtf16Kind();
   if (!input.keyLinesEnded())
-    return PrivateKeyText{std::move(*key), std::string(afterKey.noLineEnding), utf16NotAscii};
+    return PrivateKeyText{std::move(*key), std::string(afterKey.noLineEnding), utf16Kind};
   auto nothingFollows = input.atEnd();
   if (!nothingFollows) return std::unexpected(nothingFollows.error());
   return PrivateKeyText{std::move(*key), std::string(*nothingFollows ? afterKey.nothing : ""),
-                        utf16NotAscii};
+                        utf16Kind};
 }
 
 bool namesFile(std::string_view value) {
@@ -121,32 +122,21 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
   return keyLinesOfInput(input, *afterKey);
 }
 
-namespace {
-
-// The hint for a key text that failed with `code`: what the text is, when
-// it is not ASCII, or else whether it is one of keygen's lines, given
-// where the `wanted` key ("private key" or "public key") was expected.
-std::string keyTextHint(engine::ErrorCode code, std::string_view text, bool utf16NotAscii,
-                        std::string_view wanted) {
-  if (code == engine::ErrorCode::kInvalidHex) {
-    const TextKind kind = utf16NotAscii ? TextKind::kUtf16NotAscii : kindOfText(text);
-    if (kind != TextKind::kAscii) return messages::textKindHint(kind, "key text");
-  }
-  return messages::keyLineHint(text, wanted);
-}
-
-}  // namespace
-
 std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
                               std::string_view value, const PrivateKeyText& key) {
-  const std::string_view text = key.text.view();
-  std::string why = messages::keyTextFailure(code, "private key", text);
-  if (namesFile(value)) return why + messages::fileNameHint(option);
-  return why + keyTextHint(code, text, key.utf16NotAscii, "private key");
+  TextOrigin origin;
+  origin.utf16Kind = key.utf16Kind;
+  origin.asValue = value != "-";
+  TextVerdict verdict = keyTextVerdict(TextRole::kPrivateKey, code, key.text.view(), origin);
+  if (namesFile(value)) verdict.hint = TextHint::kFileName;
+  // A file's name given as the value is advised to come on standard input.
+  return messages::verdictWords(verdict, TextRole::kPrivateKey, origin.asValue ? option : "");
 }
 
 std::string publicKeyFailure(engine::ErrorCode code, std::string_view value) {
-  std::string why = messages::keyTextFailure(code, "public key", value);
-  if (namesFile(value)) return why + messages::fileNameHint("");
-  return why + keyTextHint(code, value, false, "public key");
+  TextOrigin origin;
+  origin.asValue = true;
+  TextVerdict verdict = keyTextVerdict(TextRole::kPublicKey, code, value, origin);
+  if (namesFile(value)) verdict.hint = TextHint::kFileName;
+  return messages::verdictWords(verdict, TextRole::kPublicKey);
 }

@@ -48,7 +48,8 @@ struct AfterKey {
 struct PrivateKeyText {
   SecretText text;
   std::string afterKeyFailure;
-  bool utf16NotAscii = false;  // read from UTF-16 that held a character not ASCII
+  // Read from UTF-16, what it held that is not ASCII (Utf16AsAscii::kindOf).
+  TextKind utf16Kind = TextKind::kAscii;
 };
 
 // A private key text from an option's value: the value itself; for "-", the

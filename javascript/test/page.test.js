@@ -23,7 +23,7 @@ import { program, programKeyPair, programOpen, programSeal, root, run } from './
 
 // Each test is bounded: a page that stops answering fails it, not the run.
 const test = (name, run) => nodeTest(name, { timeout: 60_000 }, run);
-const release = path.resolve(process.env.QUORVALINE_PAGE ?? path.join(root, 'build-wasm', 'quorvaline-page-1.1.0.html'));
+const release = path.resolve(process.env.QUORVALINE_PAGE ?? path.join(root, 'build-wasm', 'quorvaline-page-1.2.0.html'));
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const screenshots = process.env.QUORVALINE_SCREENSHOTS && path.resolve(process.env.QUORVALINE_SCREENSHOTS);
 let folder, url, browser, page;
@@ -170,7 +170,7 @@ test('opened from a file with the network off, the page loads nothing else and l
   assert.ok(requests.length > 0);
   for (const request of requests) assert.ok(request === url || request.startsWith('data:'), request);
   assert.deepEqual(errors, []);
-  assert.equal(await page.$eval('#version', (v) => v.textContent), '1.1.0');
+  assert.equal(await page.$eval('#version', (v) => v.textContent), '1.2.0');
   const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
   assert.match(policy, /script-src 'sha256-[A-Za-z0-9+/]{43}=' 'wasm-unsafe-eval';/);
   assert.doesNotMatch(policy, /'self'|'unsafe-inline'|'unsafe-eval'/);

@@ -5,13 +5,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "engine.hpp"
 #include "framing.hpp"
 #include "hex.hpp"
 #include "messages.hpp"
+#include "primitives.hpp"
 #include "secret.hpp"
+#include "verdict.hpp"
 
 // Built with hidden visibility: only what is marked here is exported, and the
 // linker's version script keeps it to the qv_ names.
@@ -118,6 +123,74 @@ std::string_view asciiOfKeyText(std::string_view text,
 int invalidArgument(std::size_t* length = nullptr) {
   if (length != nullptr) *length = 0;
   return QV_ERR_INVALID_ARGUMENT;
+}
+
+
+// A key text's status: a key text of 64 digits decodes into `key`, which a
+// failure zeroes; any other is told apart by whether it is hexadecimal.
+int keyTextInto(std::span<std::uint8_t, engine::kKeySize> key, std::string_view keyText) {
+  int status = QV_OK;
+  if (keyText.size() == 2 * engine::kKeySize) {
+    if (engine::internal::HexDecodeDigits(keyText, key) != 0xff) status = QV_ERR_INVALID_HEX;
+  } else {
+    status = engine::IsHexText(keyText) ? QV_ERR_INVALID_SIZE : QV_ERR_INVALID_HEX;
+  }
+  if (status != QV_OK) engine::internal::Wipe(key);
+  return status;
+}
+
+// The key text of `text` for a key of `role`, as the key calls read it,
+// UTF-16 converted into `room`.
+std::string_view keyTextOf(TextRole role, std::string_view text,
+                           std::span<std::uint8_t, kLongestUtf16KeyText> room) {
+  const std::string_view ascii = asciiOfKeyText(text, room);
+  return role == TextRole::kPrivateKey ? privateKeyTextOf(ascii) : publicKeyTextOf(ascii);
+}
+
+// The bytes of a text's start that a verdict looks at, after its mark.
+constexpr std::size_t kStartShown = 64;
+
+// The first kStartShown characters of `text` as it is read: after a mark,
+// UTF-16's as ASCII in `converted`.
+std::string_view startOf(std::string_view text, std::span<char, kStartShown> converted) {
+  const TextStart start = textStartOf(text);
+  text.remove_prefix(start.markSize);
+  if (!isUtf16(start.encoding)) return text.substr(0, kStartShown);
+  Utf16AsAscii utf16(start.encoding == TextEncoding::kUtf16Be);
+  return {converted.data(), utf16.convert(text.substr(0, 2 * kStartShown), converted.data())};
+}
+
+// What is known of how `text` was read, besides its key or sealed text:
+// whether it is UTF-16 cut short in a character, or holding one that is not
+// ASCII (looked for with no branch on a character: a key's pass here).
+TextOrigin originOf(std::string_view text) {
+  const TextStart start = textStartOf(text);
+  TextOrigin origin;
+  if (!isUtf16(start.encoding)) return origin;
+  text.remove_prefix(start.markSize);
+  const bool bigEndian = start.encoding == TextEncoding::kUtf16Be;
+  unsigned high = 0;
+  for (std::size_t at = 0; at + 1 < text.size(); at += 2) {
+    high |= static_cast<unsigned char>(text[at + (bigEndian ? 0 : 1)]) |
+            (static_cast<unsigned char>(text[at + (bigEndian ? 1 : 0)]) >> 7);
+  }
+  origin.utf16Kind = high != 0                ? TextKind::kUtf16NotAscii
+                     : text.size() % 2 != 0 ? TextKind::kUtf16CutShort
+                                            : TextKind::kAscii;
+  return origin;
+}
+
+std::optional<TextRole> roleOf(int kind) {
+  switch (kind) {
+    case QV_TEXT_PRIVATE_KEY:
+      return TextRole::kPrivateKey;
+    case QV_TEXT_PUBLIC_KEY:
+      return TextRole::kPublicKey;
+    case QV_TEXT_SEALED:
+      return TextRole::kSealed;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -258,19 +331,18 @@ QV_EXPORT int qv_from_hex(uint8_t* bytes, size_t capacity, size_t* len, const ch
 
 QV_EXPORT int qv_private_key_from_text(uint8_t private_key[32], const char* text, size_t text_len) {
   if (private_key == nullptr || (text == nullptr && text_len != 0)) return invalidArgument();
-  const std::span<std::uint8_t, engine::kKeySize> key(private_key, engine::kKeySize);
   std::uint8_t room[kLongestUtf16KeyText];
-  const std::string_view keyText = privateKeyTextOf(asciiOfKeyText({text, text_len}, room));
-  int status = QV_OK;
-  if (keyText.size() == 2 * engine::kKeySize) {
-    if (engine::internal::HexDecodeDigits(keyText, key) != 0xff) status = QV_ERR_INVALID_HEX;
-  } else {
-    // Not a key text: told apart by whether it is hexadecimal at all.
-    status = engine::IsHexText(keyText) ? QV_ERR_INVALID_SIZE : QV_ERR_INVALID_HEX;
-  }
-  if (status != QV_OK) engine::internal::Wipe(key);
+  const int status = keyTextInto(std::span<std::uint8_t, engine::kKeySize>(private_key, engine::kKeySize),
+                                 keyTextOf(TextRole::kPrivateKey, {text, text_len}, room));
   engine::internal::Wipe(room);
   return status;
+}
+
+QV_EXPORT int qv_public_key_from_text(uint8_t public_key[32], const char* text, size_t text_len) {
+  if (public_key == nullptr || (text == nullptr && text_len != 0)) return invalidArgument();
+  std::uint8_t room[kLongestUtf16KeyText];
+  return keyTextInto(std::span<std::uint8_t, engine::kKeySize>(public_key, engine::kKeySize),
+                     keyTextOf(TextRole::kPublicKey, {text, text_len}, room));
 }
 
 QV_EXPORT int qv_sealed_from_text(uint8_t* sealed, size_t capacity, size_t* sealed_len,
@@ -300,4 +372,84 @@ QV_EXPORT int qv_sealed_from_text(uint8_t* sealed, size_t capacity, size_t* seal
   }
   *sealed_len = *decoded;
   return QV_OK;
+}
+
+QV_EXPORT int qv_judge_text(struct qv_verdict* verdict, int kind, const char* text,
+                            size_t text_len) {
+  const auto role = roleOf(kind);
+  if (verdict == nullptr || !role || (text == nullptr && text_len != 0)) return invalidArgument();
+  const std::string_view given(text, text_len);
+  TextVerdict judged;
+  if (*role == TextRole::kSealed) {
+    SealedDigits digits;
+    frameSealedText(given, digits);
+    char converted[kStartShown];
+    TextOrigin origin = originOf(given);
+    origin.start = startOf(given, converted);
+    judged = sealedTextVerdict(digits, origin);
+  } else {
+    std::uint8_t room[kLongestUtf16KeyText];
+    std::uint8_t key[engine::kKeySize];
+    const std::string_view keyText = keyTextOf(*role, given, room);
+    const int status = keyTextInto(key, keyText);
+    engine::internal::Wipe(key);
+    if (status != QV_OK) {
+      const auto code =
+          status == QV_ERR_INVALID_SIZE ? ErrorCode::kInvalidSize : ErrorCode::kInvalidHex;
+      judged = keyTextVerdict(*role, code, keyText, originOf(given));
+    }
+    engine::internal::Wipe(room);
+  }
+  *verdict = {kind, judged.failure ? statusOf(*judged.failure) : QV_OK, judged.position,
+              judged.character, judged.length, static_cast<int>(judged.hint)};
+  return verdict->status;
+}
+
+QV_EXPORT int qv_verdict_text(char* words, size_t capacity, size_t* words_len,
+                              const struct qv_verdict* verdict) {
+  if (words_len != nullptr) *words_len = 0;
+  if (words_len == nullptr || verdict == nullptr || (words == nullptr && capacity != 0) ||
+      verdict->hint < 0 || verdict->hint > kLastTextHint) {
+    return invalidArgument(words_len);
+  }
+  const auto role = roleOf(verdict->kind);
+  if (!role) return invalidArgument(words_len);
+  TextVerdict judged;
+  if (verdict->status != QV_OK) {
+    judged.failure = verdict->status == QV_ERR_INVALID_SIZE ? ErrorCode::kInvalidSize
+                                                            : ErrorCode::kInvalidHex;
+  }
+  judged.position = verdict->position;
+  judged.character = *role == TextRole::kPrivateKey ? -1 : verdict->character;
+  judged.length = verdict->length;
+  judged.hint = static_cast<TextHint>(verdict->hint);
+  // Built where nothing can fail but memory, which the C interface does not
+  // let cross into C.
+  try {
+    const std::string text = messages::verdictWords(judged, *role);
+    *words_len = text.size();
+    if (capacity < text.size() + 1) return QV_ERR_BUFFER_TOO_SMALL;
+    std::copy(text.begin(), text.end(), words);
+    words[text.size()] = '\0';
+  } catch (const std::bad_alloc&) {
+    return QV_ERR_OUT_OF_MEMORY;
+  }
+  return QV_OK;
+}
+
+QV_EXPORT int qv_is_text(int kind, const uint8_t* bytes, size_t len) {
+  const auto role = roleOf(kind);
+  if (!role || (bytes == nullptr && len != 0)) return 0;
+  return isToolText(*role, {reinterpret_cast<const char*>(bytes), len}) ? 1 : 0;
+}
+
+QV_EXPORT int qv_check_public_key(const uint8_t public_key[32]) {
+  if (public_key == nullptr) return invalidArgument();
+  if (auto ready = engine::primitives::Ready(); !ready) return statusOf(ready.error());
+  // Any scalar serves: X25519 gives zero for a key of small order whatever
+  // the (clamped) scalar, and only then.
+  constexpr std::uint8_t kScalar[engine::kKeySize] = {1};
+  auto shared = engine::primitives::X25519(std::span<const std::uint8_t, engine::kKeySize>(kScalar),
+                                           keyAt(public_key), ErrorCode::kLowOrderSenderKey);
+  return shared ? QV_OK : statusOf(shared.error());
 }

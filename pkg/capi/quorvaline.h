@@ -48,7 +48,7 @@ enum qv_status {
   QV_ERR_LIBRARY_UNAVAILABLE = -6,  /* libsodium could not be initialised */
   QV_ERR_OUTPUT_TOO_LONG = -7,      /* never returned: kept so that no value is reused */
   QV_ERR_BUFFER_TOO_SMALL = -8,     /* an output buffer's capacity is too small */
-  QV_ERR_OUT_OF_MEMORY = -9,        /* never returned since 1.1: nothing allocates */
+  QV_ERR_OUT_OF_MEMORY = -9,        /* since 1.1 none allocates but qv_verdict_text */
   QV_ERR_INVALID_ARGUMENT = -10     /* a required pointer is NULL, or an overlap not allowed */
 };
 
@@ -145,6 +145,92 @@ int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t t
  * for a message of QV_MESSAGE_LIMIT bytes. */
 int qv_sealed_from_text(uint8_t *sealed, size_t capacity, size_t *sealed_len, const char *text,
                         size_t text_len);
+
+/* Why a text was refused, new in 1.2: one verdict for every reader of the
+ * program's texts, so that a package says what the program says. A text's
+ * kind is what it was given as; a text is read as
+ * qv_private_key_from_text, qv_public_key_from_text and qv_sealed_from_text
+ * read it. */
+enum qv_text_kind {
+  QV_TEXT_PRIVATE_KEY = 1,
+  QV_TEXT_PUBLIC_KEY = 2,
+  QV_TEXT_SEALED = 3
+};
+
+/* What a refused text most likely is instead, for the advice given with it. */
+enum qv_hint {
+  QV_HINT_NONE = 0,
+  QV_HINT_FILE_NAME = 1,              /* the name of a file, not what it holds */
+  QV_HINT_WHOLE_KEYGEN_LINE = 2,      /* keygen's line of the key wanted, label included */
+  QV_HINT_KEYGEN_FIRST_LINE = 3,      /* "Generated KeyPair:" alone */
+  QV_HINT_KEYGEN_PRIVATE_LINE = 4,    /* keygen's second line, where a public key goes */
+  QV_HINT_KEYGEN_PUBLIC_LINE = 5,     /* keygen's third line, where a private key goes */
+  QV_HINT_KEYGEN_CUT_SHORT = 6,       /* keygen's block without its third line, or cut in it */
+  QV_HINT_ENCRYPT_LINE = 7,           /* encrypt's whole line given as a command-line value */
+  QV_HINT_SEALED_WHERE_KEY = 8,       /* a sealed message where a key goes */
+  QV_HINT_CHARACTER_BEFORE_KEY = 9,   /* something before a key's 64 digits */
+  QV_HINT_NO_BREAK_AFTER_KEY = 10,    /* a key's 64 digits run on into more on their line */
+  QV_HINT_UTF8_MARK = 11,             /* a UTF-8 mark where none is skipped */
+  QV_HINT_UTF16_NOT_ASCII = 12,       /* UTF-16 holding a character that is not ASCII */
+  QV_HINT_UTF16_WITHOUT_MARK = 13,
+  QV_HINT_UTF32 = 14,
+  QV_HINT_NOT_ASCII = 15,             /* UTF-8 with characters that are not ASCII */
+  QV_HINT_NOT_TEXT = 16,              /* bytes that are not text at all */
+  QV_HINT_CUT_IN_CHARACTER = 17       /* UTF-16 that ends in the middle of a character */
+};
+
+/* A text's verdict, as qv_judge_text gives it. */
+struct qv_verdict {
+  int kind;        /* the qv_text_kind it was judged as */
+  int status;      /* QV_OK when the text reads, else the status its reader gives */
+  size_t position; /* its first character that is not a digit, counted from 1 as the
+                      program counts (blanks and line breaks skipped in a sealed text,
+                      "Ciphertext: " left out); 0 when there is none */
+  int character;   /* that character's byte, or -1: never a private key's */
+  size_t length;   /* the characters counted: of a key text, or of a sealed text's digits */
+  int hint;        /* a qv_hint */
+};
+
+/* Judges text_len bytes at text (which may be NULL when text_len is 0) as a
+ * text of `kind`, and gives the status its reader gives (QV_OK when it
+ * reads), also set in *verdict with what went wrong. Nothing a private key
+ * text holds is written but its length and the position of its first
+ * character that is not a digit. QV_ERR_INVALID_ARGUMENT for a NULL
+ * verdict or an unknown kind. */
+int qv_judge_text(struct qv_verdict *verdict, int kind, const char *text, size_t text_len);
+
+/* Writes the words the program gives for a verdict ("invalid hex character
+ * 'z' at position 41; that is encrypt's whole line: ...", the empty string
+ * for QV_OK) and a NUL to words, whose capacity must be at least the
+ * length plus 1: otherwise QV_ERR_BUFFER_TOO_SMALL, and *words_len is still
+ * set to the length. words may be NULL when capacity is 0, to ask for the
+ * length. QV_ERR_INVALID_ARGUMENT for a verdict of no known kind. */
+int qv_verdict_text(char *words, size_t capacity, size_t *words_len,
+                    const struct qv_verdict *verdict);
+
+/* Whether len bytes at bytes, given where a key (QV_TEXT_PRIVATE_KEY or
+ * QV_TEXT_PUBLIC_KEY) or a sealed message (QV_TEXT_SEALED) goes, are one of
+ * the program's texts rather than a key's 32 bytes or a sealed message: 1
+ * or 0. A UTF-8 or UTF-16 mark first makes a text; otherwise key bytes are
+ * a text when all are printable ASCII, tabs and line breaks (looked at with
+ * no branch on their values), and sealed bytes when they begin with
+ * "Ciphertext: " or keygen's "Generated KeyPair:", or their first 32 bytes
+ * are digits, blanks and line breaks, at least one a digit (a sealed
+ * message begins with a random key). */
+int qv_is_text(int kind, const uint8_t *bytes, size_t len);
+
+/* A public key from text_len bytes at text, as a key file holds one: its 64
+ * digits, keygen's "Public Key:  " line, or the three lines keygen writes,
+ * with marks, line endings, blanks and blank lines read as
+ * qv_private_key_from_text reads them. The statuses are that call's;
+ * public_key is zeroed on any failure. */
+int qv_public_key_from_text(uint8_t public_key[32], const char *text, size_t text_len);
+
+/* QV_OK for a public key that a message can be sealed to and opened from,
+ * QV_ERR_LOW_ORDER_POINT for one of small order: after qv_open gives
+ * QV_ERR_LOW_ORDER_POINT, this tells the sender's key at fault from the
+ * message's own one-time key. */
+int qv_check_public_key(const uint8_t public_key[32]);
 
 /* The library's version, "MAJOR.MINOR.PATCH". */
 const char *qv_version(void);

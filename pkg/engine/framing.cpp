@@ -145,7 +145,7 @@ std::size_t Utf16AsAscii::convert(std::string_view bytes, char* out) {
 std::size_t Utf16AsAscii::finish(char* out) {
   if (!held_) return 0;
   held_ = false;
-  firstNonAscii_ = std::min(firstNonAscii_, written_);
+  halfCharacter_ = written_;
   ++written_;
   out[0] = '?';
   return 1;
@@ -195,4 +195,21 @@ KeyLines keyLinesOf(std::string_view input, bool atEnd) {
   if (!key) return {KeyLines::Outcome::kCutShort, {}, 0, false};
   return {KeyLines::Outcome::kComplete, *key, input.size() - rest.size(),
           input.substr(0, input.size() - rest.size()).ends_with('\n')};
+}
+
+std::string_view publicKeyTextOf(std::string_view input) {
+  std::string_view rest = input;
+  Line first = takeLine(rest);
+  if (first.text == kKeygenHeader) {
+    const Line privateKey = takeLine(rest);
+    first = takeLine(rest);
+    if (!privateKey.ended || !hasPrefix(privateKey.text, kPrivateKeyPrefix) ||
+        !hasPrefix(first.text, kPublicKeyPrefix)) {
+      return withoutTrailingNewline(input);
+    }
+  }
+  if (linesWithText(rest) != 0) return withoutTrailingNewline(input);
+  if (hasPrefix(first.text, kPublicKeyPrefix))
+    return first.text.substr(std::min(first.text.size(), kPublicKeyPrefix.size()));
+  return first.text;
 }

@@ -33,6 +33,20 @@ inline constexpr std::size_t kTextStartSize = 4;
 // UTF-16, and is read as bytes, to be refused as what it is.
 TextStart textStartOf(std::string_view start);
 
+// What a text refused as a key text or a sealed text most likely is, for
+// the words of its error: kAscii when nothing about its bytes tells more.
+enum class TextKind {
+  kAscii,
+  kUtf8Mark,          // begins with EF BB BF, given where no mark is skipped
+  kUtf16NotAscii,     // UTF-16 with a mark, holding a character that is not ASCII
+  kUtf16CutShort,     // UTF-16 with a mark, ending in the middle of a character
+  kUtf16WithoutMark,  // every other byte of its start 0
+  kUtf32,             // the mark FF FE 00 00 or 00 00 FE FF
+  kUtf8,              // valid UTF-8 with characters that are not ASCII
+  kNotText,           // any other bytes that are not ASCII
+};
+TextKind kindOfText(std::string_view text);
+
 // The characters of UTF-16 text, the mark left out, as ASCII bytes, one a
 // character; one that is not ASCII becomes '?', so that whatever reads the
 // ASCII refuses it, and is remembered. Bytes come in pieces; a piece may end
@@ -47,8 +61,14 @@ class Utf16AsAscii {
   // At the end of the text: a byte left over, half a character, is written
   // to `out` as '?' too. Gives how many characters that is, 0 or 1.
   std::size_t finish(char* out);
-  // Whether one of the first `count` characters written was not ASCII.
-  bool sawNonAscii(std::size_t count = SIZE_MAX) const { return firstNonAscii_ < count; }
+  // What the first `count` characters written show: kUtf16NotAscii when one
+  // was not ASCII, else kUtf16CutShort when one was half a character, else
+  // kAscii.
+  TextKind kindOf(std::size_t count = SIZE_MAX) const {
+    return firstNonAscii_ < count ? TextKind::kUtf16NotAscii
+           : halfCharacter_ < count ? TextKind::kUtf16CutShort
+                                    : TextKind::kAscii;
+  }
 
  private:
   char ascii(unsigned char first, unsigned char second);
@@ -58,20 +78,8 @@ class Utf16AsAscii {
   unsigned char heldByte_ = 0;
   std::size_t written_ = 0;
   std::size_t firstNonAscii_ = SIZE_MAX;  // the index of the first character not ASCII
+  std::size_t halfCharacter_ = SIZE_MAX;  // the index of a last byte without its pair
 };
-
-// What a text refused as a key text or a sealed text most likely is, for
-// the words of its error: kAscii when nothing about its bytes tells more.
-enum class TextKind {
-  kAscii,
-  kUtf8Mark,          // begins with EF BB BF, given where no mark is skipped
-  kUtf16NotAscii,     // UTF-16 with a mark, holding a character that is not ASCII
-  kUtf16WithoutMark,  // every other byte of its start 0
-  kUtf32,             // the mark FF FE 00 00 or 00 00 FE FF
-  kUtf8,              // valid UTF-8 with characters that are not ASCII
-  kNotText,           // any other bytes that are not ASCII
-};
-TextKind kindOfText(std::string_view text);
 
 // The private key text of a key file: the text on the "Private Key: " line
 // when `input` is what keygen writes ("Generated KeyPair:", "Private Key: ",
@@ -192,3 +200,9 @@ class SealedTextFraming {
   bool decided_ = false;
   bool wrapped_ = false;  // whether a blank or line break has been passed over
 };
+
+// The public key text of a text that holds one: a key file of its digits,
+// keygen's "Public Key:  " line, or all three lines keygen writes, read as
+// privateKeyTextOf reads a private key's (blank lines after it ignored);
+// else, as there, the input less one trailing "\n" or "\r\n".
+std::string_view publicKeyTextOf(std::string_view input);

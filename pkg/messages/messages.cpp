@@ -35,10 +35,6 @@ std::string badSecretCharacter(std::size_t position) {
   return "invalid hex character at position " + std::to_string(position);
 }
 
-constexpr std::string_view kPrivateKeyLine = "Private Key: ";
-constexpr std::string_view kPublicKeyLine = "Public Key:";
-constexpr std::string_view kKeyBlockLine = "Generated KeyPair:";
-constexpr std::string_view kSealedLine = "Ciphertext: ";
 
 std::string oddLength(std::size_t digits) {
   return "odd number of hex digits (" + std::to_string(digits) + ")";
@@ -77,57 +73,119 @@ std::string keyTextFailure(engine::ErrorCode code, std::string_view what, std::s
   }
 }
 
-std::string fileNameHint(std::string_view option) {
-  if (option.empty()) return "; that is the name of a file: give the key's 64 digits themselves";
-  return "; that is the name of a file: give the file on standard input with -" +
-         std::string(option) + " -";
-}
+namespace {
 
-std::string keyLineHint(std::string_view text, std::string_view what) {
-  // Each names the line of keygen's block that the key looked for is on,
-  // and never tells a user to give a public key as a private one, or to
-  // put a private key where a public one goes.
-  const bool privateWanted = what == "private key";
-  const std::string_view label = privateWanted ? "\"Private Key: \"" : "\"Public Key:  \"";
-  if (text.starts_with(privateWanted ? kPrivateKeyLine : kPublicKeyLine))
-    return "; that is keygen's whole line: give only the 64 digits after " + std::string(label);
-  std::string_view given;
-  if (text.starts_with(kKeyBlockLine)) given = "keygen's first line";
-  if (text.starts_with(kPrivateKeyLine)) given = "keygen's second line, its private key";
-  if (text.starts_with(kPublicKeyLine)) given = "keygen's third line, its public key";
-  if (given.empty()) return "";
-  return "; that is " + std::string(given) + ": the " + std::string(what) + " is on its " +
-         (privateWanted ? "second" : "third") + " line, the 64 digits after " + std::string(label);
-}
-
-std::string sealedLineHint(std::string_view text) {
-  if (!text.starts_with(kSealedLine)) return "";
-  return "; that is encrypt's whole line: give only the digits after \"Ciphertext: \", or give "
-         "the line on standard input with -ciphertext -";
-}
-
-std::string textKindHint(TextKind kind, std::string_view what) {
-  constexpr std::string_view kSaveAs =
-      ": save it as ASCII, UTF-8 or \"Unicode\" (UTF-16 with a BOM), as Notepad offers";
-  switch (kind) {
-    case TextKind::kAscii:
-      return "";
-    case TextKind::kUtf8Mark:
-      return "; this text begins with a UTF-8 BOM, which is skipped only in a file on standard "
-             "input: give the text without it";
-    case TextKind::kUtf16NotAscii:
-      return "; this text is UTF-16 and holds a character that is not ASCII, read as '?': a " +
-             std::string(what) + " is ASCII alone";
-    case TextKind::kUtf16WithoutMark:
-      return "; this text is UTF-16 without a BOM" + std::string(kSaveAs);
-    case TextKind::kUtf32:
-      return "; this text is UTF-32" + std::string(kSaveAs);
-    case TextKind::kUtf8:
-      return "; this is not a " + std::string(what) + ": it holds characters that are not ASCII";
-    case TextKind::kNotText:
-      return "; this is not a " + std::string(what) + ": it holds bytes that are not text";
+std::string_view roleName(TextRole role) {
+  switch (role) {
+    case TextRole::kPrivateKey:
+      return "private key";
+    case TextRole::kPublicKey:
+      return "public key";
+    case TextRole::kSealed:
+      return "sealed text";
   }
   return "";
+}
+
+std::string fileNameWords(TextRole role, std::string_view option) {
+  if (!option.empty()) {
+    return "; that is the name of a file: give the file on standard input with -" +
+           std::string(option) + " -";
+  }
+  if (role == TextRole::kPublicKey)
+    return "; that is the name of a file: give the key's 64 digits themselves";
+  return "; that is the name of a file: give the text the file holds";
+}
+
+// Each names the line of keygen's block that the key looked for is on, and
+// never tells a user to give a public key as a private one, or to put a
+// private key where a public one goes.
+std::string keygenLineWords(TextHint hint, bool privateWanted) {
+  const std::string label = privateWanted ? "\"Private Key: \"" : "\"Public Key:  \"";
+  const std::string where = std::string(privateWanted ? "private key" : "public key") +
+                            " is on its " + (privateWanted ? "second" : "third") +
+                            " line, the 64 digits after " + label;
+  switch (hint) {
+    case TextHint::kWholeKeygenLine:
+      return "; that is keygen's whole line: give only the 64 digits after " + label;
+    case TextHint::kKeygenFirstLine:
+      return "; that is keygen's first line: the " + where;
+    case TextHint::kKeygenPrivateLine:
+      return "; that is keygen's second line, its private key: the " + where;
+    case TextHint::kKeygenPublicLine:
+      return "; that is keygen's third line, its public key: the " + where;
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+std::string hintWords(TextHint hint, TextRole role, std::string_view option) {
+  constexpr std::string_view kSaveAs =
+      ": save it as ASCII, UTF-8 or \"Unicode\" (UTF-16 with a BOM), as Notepad offers";
+  const std::string what = role == TextRole::kSealed ? "sealed text" : "key text";
+  switch (hint) {
+    case TextHint::kNone:
+      return "";
+    case TextHint::kFileName:
+      return fileNameWords(role, option);
+    case TextHint::kWholeKeygenLine:
+    case TextHint::kKeygenFirstLine:
+    case TextHint::kKeygenPrivateLine:
+    case TextHint::kKeygenPublicLine:
+      return keygenLineWords(hint, role == TextRole::kPrivateKey);
+    case TextHint::kKeygenCutShort:
+      return "; that is keygen's block cut short: it has three lines, \"Generated KeyPair:\", "
+             "\"Private Key: \" and \"Public Key:  \" with 64 digits each; save all of them";
+    case TextHint::kEncryptLine:
+      return "; that is encrypt's whole line: give only the digits after \"Ciphertext: \", or give "
+             "the line on standard input with -ciphertext -";
+    case TextHint::kSealedWhereKey:
+      return "; that is a sealed message, given where the " + std::string(roleName(role)) +
+             " goes: give the key first and the sealed message after it";
+    case TextHint::kCharacterBeforeKey:
+      return "; something comes before the key's 64 digits: give the digits alone";
+    case TextHint::kNoBreakAfterKey:
+      return "; the key's 64 digits run on into what follows them: end the key's line with a "
+             "line break";
+    case TextHint::kUtf8Mark:
+      return "; this text begins with a UTF-8 BOM, which is skipped only in a file on standard "
+             "input: give the text without it";
+    case TextHint::kUtf16NotAscii:
+      return "; this text is UTF-16 and holds a character that is not ASCII, read as '?': a " +
+             what + " is ASCII alone";
+    case TextHint::kUtf16WithoutMark:
+      return "; this text is UTF-16 without a BOM" + std::string(kSaveAs);
+    case TextHint::kUtf32:
+      return "; this text is UTF-32" + std::string(kSaveAs);
+    case TextHint::kNotAscii:
+      return "; this is not a " + what + ": it holds characters that are not ASCII";
+    case TextHint::kNotText:
+      return "; this is not a " + what + ": it holds bytes that are not text";
+    case TextHint::kCutInCharacter:
+      return "; this text is UTF-16 and ends in the middle of a character: it has an odd number "
+             "of bytes, so one was lost or added";
+  }
+  return "";
+}
+
+std::string verdictWords(const TextVerdict& verdict, TextRole role, std::string_view option) {
+  if (!verdict.failure) return "";
+  std::string reason;
+  if (verdict.position != 0) {
+    reason = verdict.character < 0
+                 ? badSecretCharacter(verdict.position)
+                 : badCharacter(static_cast<unsigned char>(verdict.character), verdict.position);
+  } else if (*verdict.failure == engine::ErrorCode::kInvalidHex) {
+    reason = oddLength(verdict.length);
+  } else if (role == TextRole::kSealed) {
+    reason = "text decodes to more than the largest sealed message";
+  } else {
+    reason = std::string(roleName(role)) + " must be 64 hexadecimal digits (32 bytes), got " +
+             std::to_string(verdict.length);
+  }
+  return reason + hintWords(verdict.hint, role, option);
 }
 
 std::string keyGenerationFailure(engine::ErrorCode) {

@@ -1,6 +1,7 @@
 // The words a person reads for each failure of the engine, kept here alone:
 // the quorvaline program writes them after the fixed words of its error
-// lines, and the C interface's qv_status_text shares their sentences. The
+// lines, and the C interface gives them (qv_status_text's sentences, and
+// qv_verdict_text's words for a refused text) to the packages. The
 // engine itself only reports a code. Internal to the program and the C
 // interface.
 #pragma once
@@ -12,6 +13,7 @@
 #include "error.hpp"
 #include "framing.hpp"
 #include "hex.hpp"
+#include "verdict.hpp"
 
 namespace messages {
 
@@ -29,29 +31,23 @@ inline constexpr std::string_view kLibraryUnavailable = "libsodium could not be 
 // is given by its position alone: the text may be most of a secret.
 std::string keyTextFailure(engine::ErrorCode code, std::string_view what, std::string_view text);
 
-// What the program adds after a failure, where a person most likely gave
-// the wrong thing: each gives "; " and the advice, or nothing.
-// A key value that names a file, and the option that reads it from
-// standard input with "-" (empty for a public key, which has none).
-std::string fileNameHint(std::string_view option);
-// A key text, looked for as a `what` ("private key" or "public key"), that
-// is one of the lines keygen writes: the line of its key, label included,
-// or another line, which names the line the key is on.
-std::string keyLineHint(std::string_view text, std::string_view what);
-// A sealed text that is the whole line encrypt writes, "Ciphertext: "
-// included, given as a value.
-std::string sealedLineHint(std::string_view text);
+// What is said after a refused text's reason, where a person most likely
+// gave the wrong thing: "; " and the advice for `hint`, or nothing. The
+// advice for a file's name names `option`, the program's option that reads
+// it from standard input with "-", when there is one.
+std::string hintWords(TextHint hint, TextRole role, std::string_view option = {});
+
+// The whole of what is said of a refused text, its reason and then its
+// hint's advice: "invalid hex character 'z' at position 41", a private
+// key's character never shown; "odd number of hex digits (N)"; a key's
+// length against 64 digits.
+std::string verdictWords(const TextVerdict& verdict, TextRole role, std::string_view option = {});
 
 // Why no message is read after a private key file in UTF-16.
 inline constexpr std::string_view kMessageAfterUtf16Key =
     "the private key file is UTF-16 (as Windows PowerShell's > and Notepad's \"Unicode\" save "
     "it), so the message after it is not sealed: its bytes would be UTF-16 too, or not the ones "
     "the file seemed to hold; save the key file as ASCII or UTF-8 and put the message after it";
-
-// What a text refused as a `what` ("key text" or "sealed text") is, when
-// that is not ASCII, and how to save it instead: "; " and the words, or
-// nothing for TextKind::kAscii.
-std::string textKindHint(TextKind kind, std::string_view what);
 
 // Why `text` is not hexadecimal: the first character from the left that is
 // not a digit, with its position counted from 1 (a printable one shown in

@@ -1,6 +1,6 @@
 # The extension module's types, for type checkers; the docstrings are the
 # module's own (help(quorvaline.encrypt)).
-from typing import ClassVar, final
+from typing import NoReturn, final
 
 from _typeshed import ReadableBuffer
 
@@ -13,6 +13,10 @@ __version__: str
 
 class Error(Exception):
     status: int
+    # For a refused text: its first character that is not a digit, counted
+    # from 1 as the program counts, and the name of the advice given.
+    position: int | None
+    hint: str | None
 
 class AuthenticationError(Error): ...
 class BadKeyError(Error, ValueError): ...
@@ -32,7 +36,8 @@ class PublicKey:
 
 @final
 class PrivateKey:
-    __hash__: ClassVar[None]  # type: ignore[assignment]
+    # Raises TypeError: a hash would be made from the secret bytes.
+    def __hash__(self) -> NoReturn: ...
     def __init__(self, data: ReadableBuffer) -> None: ...
     @classmethod
     def generate(cls) -> PrivateKey: ...

@@ -67,61 +67,65 @@ def test_texts_read_as_windows_saves_them(mark: bytes, codec: str) -> None:
 
 WRONG_SIZE = "a key or a nonce of the wrong size: "
 BAD_TEXT = "invalid hexadecimal text: "
-PRIVATE_TEXT = "a private key text is 64 hexadecimal digits, or the three lines keygen writes"
+NOT_ASCII = "; this is not a key text: it holds characters that are not ASCII"
+
+
+def size(kind: str, digits: int) -> str:
+    return WRONG_SIZE + f"{kind} must be 64 hexadecimal digits (32 bytes), got {digits}"
 
 
 @pytest.mark.parametrize("text, error, public_says, private_says", [
-    ("", BadKeyError, WRONG_SIZE + "a key text is 64 digits, not 0", WRONG_SIZE + PRIVATE_TEXT),
-    ("00" * 31, BadKeyError, WRONG_SIZE + "a key text is 64 digits, not 62", WRONG_SIZE + PRIVATE_TEXT),
-    ("00" * 33, BadKeyError, WRONG_SIZE + "a key text is 64 digits, not 66", WRONG_SIZE + PRIVATE_TEXT),
-    ("0" * 63, BadTextError, BAD_TEXT + "63 digits, an odd number", BAD_TEXT + PRIVATE_TEXT),
-    ("0x" + "00" * 31, BadTextError,
-     BAD_TEXT + "the character at position 1, 'x', is not a hexadecimal digit",
-     BAD_TEXT + "the character at position 1 is not a hexadecimal digit"),
-    ("00" * 31 + " 0", BadTextError,
-     BAD_TEXT + "the character at position 62, ' ', is not a hexadecimal digit",
-     BAD_TEXT + "the character at position 62 is not a hexadecimal digit"),
-    ("0" * 10 + "g" + "0" * 53, BadTextError,
-     BAD_TEXT + "the character at position 10, 'g', is not a hexadecimal digit",
-     BAD_TEXT + "the character at position 10 is not a hexadecimal digit"),
+    ("", BadKeyError, size("public key", 0), size("private key", 0)),
+    ("00" * 31, BadKeyError, size("public key", 62), size("private key", 62)),
+    ("00" * 33, BadKeyError, size("public key", 66), size("private key", 66)),
+    ("0" * 63, BadKeyError, BAD_TEXT + "odd number of hex digits (63)",
+     BAD_TEXT + "odd number of hex digits (63)"),
+    ("0x" + "00" * 31, BadTextError, BAD_TEXT + "invalid hex character 'x' at position 2",
+     BAD_TEXT + "invalid hex character at position 2"),
+    ("00" * 31 + " 0", BadTextError, BAD_TEXT + "invalid hex character ' ' at position 63",
+     BAD_TEXT + "invalid hex character at position 63"),
+    ("0" * 10 + "g" + "0" * 53, BadTextError, BAD_TEXT + "invalid hex character 'g' at position 11",
+     BAD_TEXT + "invalid hex character at position 11"),
     ("0" * 40 + "\u00e9" + "0" * 23, BadTextError,
-     BAD_TEXT + "the character at position 40, '\u00e9', is not a hexadecimal digit",
-     BAD_TEXT + "the character at position 40 is not a hexadecimal digit"),
+     BAD_TEXT + "invalid hex character '\\xc3' at position 41" + NOT_ASCII,
+     BAD_TEXT + "invalid hex character at position 41" + NOT_ASCII),
     ("\u00e9" * 3 + "g" + "0" * 60, BadTextError,
-     BAD_TEXT + "the character at position 0, '\u00e9', is not a hexadecimal digit",
-     BAD_TEXT + "the character at position 0 is not a hexadecimal digit"),
-    ("\x1b[2J" + "0" * 60, BadTextError,
-     BAD_TEXT + "the character at position 0, '\\x1b', is not a hexadecimal digit",
-     BAD_TEXT + "the character at position 0 is not a hexadecimal digit"),
-    (ALICE + "\nmore", BadTextError,
-     BAD_TEXT + "the character at position 64, '\\n', is not a hexadecimal digit",
-     BAD_TEXT + PRIVATE_TEXT),
+     BAD_TEXT + "invalid hex character '\\xc3' at position 1" + NOT_ASCII,
+     BAD_TEXT + "invalid hex character at position 1" + NOT_ASCII),
+    ("\x1b[2J" + "0" * 60, BadTextError, BAD_TEXT + "invalid hex character '\\x1b' at position 1",
+     BAD_TEXT + "invalid hex character at position 1"),
+    (ALICE + "\nmore", BadTextError, BAD_TEXT + "invalid hex character '\\n' at position 65",
+     BAD_TEXT + "invalid hex character at position 65"),
 ])
 def test_bad_key_texts(text: str, error: type[quorvaline.Error], public_says: str,
                        private_says: str) -> None:
-    """Each error says what is wrong, and where: a private key's names no
-    character of it."""
+    """Each error says what is wrong, and where, in the program's words: a
+    private key's names no character of it. Any wrong number of digits is
+    BadKeyError."""
     for read, says in ((PublicKey.from_text, public_says), (PrivateKey.from_text, private_says)):
         with pytest.raises(error) as raised:
             read(text)
-        assert (raised.value.status, str(raised.value)) == (-2 if error is BadKeyError else -1, says)
+        status = -2 if says.startswith(WRONG_SIZE) else -1
+        assert (raised.value.status, str(raised.value)) == (status, says)
         with pytest.raises(error):
             read(text.encode())
 
 
 def test_positions_in_bytes_count_bytes() -> None:
     text = "\u00e9".encode() + b"0" * 62
-    with pytest.raises(BadTextError, match=r"position 0, b'\\xc3',"):
+    with pytest.raises(BadTextError, match=r"'\\xc3' at position 1;"):
         PublicKey.from_text(text)
-    with pytest.raises(BadTextError, match=r"position 2 is not"):
+    with pytest.raises(BadTextError, match=r"character at position 3;"):
         PrivateKey.from_text(b"00\xff" + b"0" * 61)
 
 
-def test_a_public_key_text_is_the_key_alone() -> None:
+def test_a_public_key_reads_from_its_file() -> None:
+    """As a file holds it: its line break, keygen's third line, keygen's
+    whole block, each saved as Windows saves it."""
     for text in [ALICE_PUBLIC + "\n", f"Public Key:  {ALICE_PUBLIC}",
-                 f"Generated KeyPair:\nPrivate Key: {ALICE}\nPublic Key:  {ALICE_PUBLIC}\n"]:
-        with pytest.raises(quorvaline.Error):
-            PublicKey.from_text(text)
+                 f"Generated KeyPair:\r\nPrivate Key: {ALICE}\r\nPublic Key:  {ALICE_PUBLIC}\r\n"]:
+        for given in (text, text.encode(), b"\xff\xfe" + text.encode("utf-16-le")):
+            assert PublicKey.from_text(given).to_text() == ALICE_PUBLIC
 
 
 KEY_FILE = f"Generated KeyPair:\nPrivate Key: {ALICE}\nPublic Key:  {ALICE_PUBLIC}\n"
@@ -141,18 +145,15 @@ def test_keys_from_bytes(kind: Any) -> None:
 
 
 @pytest.mark.parametrize("kind", [PrivateKey, PublicKey])
-@pytest.mark.parametrize("text, held", [
-    (ALICE.encode(), "a text of hexadecimal digits"),
-    (ALICE.upper().encode() + b"\r\n", "a text of hexadecimal digits"),
-    (b"0", "a text of hexadecimal digits"),
-    (KEY_FILE.encode(), "keygen's output"),
-    (b"Ciphertext: 00ff", "encrypt's line"),
+@pytest.mark.parametrize("text", [
+    ALICE.encode(), ALICE.upper().encode() + b"\r\n", b"0", KEY_FILE.encode(), b"Ciphertext: 00ff",
+    b"\xff\xfe" + ALICE.encode("utf-16-le"),
 ])
-def test_a_key_text_given_as_bytes_is_named(kind: Any, text: bytes, held: str) -> None:
+def test_a_key_text_given_as_bytes_is_named(kind: Any, text: bytes) -> None:
     with pytest.raises(BadKeyError) as raised:
         kind(text)
     assert str(raised.value).endswith(
-        f"{kind.__name__}() takes 32 bytes, not {len(text)}; these are {held} given as bytes: "
+        f"{kind.__name__}() takes 32 bytes, not {len(text)}; these are a text given as bytes: "
         f"read a key text with {kind.__name__}.from_text(text)")
     assert ALICE not in str(raised.value)
 
@@ -246,3 +247,29 @@ def test_private_keys_wipe_their_bytes_when_destroyed() -> None:
     left = [ctypes.string_at(a, 32) for a in addresses]
     assert not set(left) & set(secrets)
     assert len(kept) == 100
+
+
+def test_what_python_users_pass_by_habit() -> None:
+    """A slice of a memoryview with a step, and another library's key
+    objects, are refused saying what to pass instead."""
+    for call in (PrivateKey, PrivateKey.from_text, quorvaline.from_text):
+        with pytest.raises(TypeError, match=r"\(not contiguous\): pass a contiguous copy, bytes\(data\)"):
+            call(memoryview(b"00" * 64)[::2])
+
+    class NaclKey:  # as PyNaCl's keys are: bytes(key) gives the 32 bytes
+        def __bytes__(self) -> bytes:
+            return bytes(32)
+
+    class CryptographyKey:  # as cryptography's X25519 keys are
+        def private_bytes_raw(self) -> bytes:
+            return bytes(32)
+
+    NaclKey.__module__, NaclKey.__qualname__ = "nacl.public", "PrivateKey"
+    CryptographyKey.__module__ = "cryptography.hazmat.primitives.asymmetric.x25519"
+    CryptographyKey.__qualname__ = "X25519PrivateKey"
+    bob = PrivateKey.generate().public_key
+    with pytest.raises(TypeError, match=r"not nacl\.public\.PrivateKey: pass quorvaline\.PrivateKey\(bytes\(key\)\)$"):
+        quorvaline.encrypt(NaclKey(), bob, b"m")  # type: ignore[arg-type]
+    with pytest.raises(TypeError, match=r"not cryptography\.hazmat\.primitives\.asymmetric\.x25519\."
+                                        r"X25519PrivateKey: pass quorvaline\.PrivateKey\(key\.private_bytes_raw\(\)\)$"):
+        quorvaline.encrypt(CryptographyKey(), bob, b"m")  # type: ignore[arg-type]

@@ -85,6 +85,6 @@ def test_the_programs_line_as_bytes_is_no_false_alarm(run: Run, their_file: byte
     line = run("encrypt", "-sender-priv", "-", "-recipient-pub", str(ours.public_key), "-msg", "hi",
                stdin=their_file)
     their_public = PrivateKey.from_text(their_file).public_key
-    with pytest.raises(quorvaline.BadTextError, match="encrypt's line, a text given as bytes"):
+    with pytest.raises(quorvaline.BadTextError, match="is a text given as bytes"):
         quorvaline.decrypt(ours, their_public, line)
     assert quorvaline.decrypt(ours, their_public, quorvaline.from_text(line)) == b"hi"

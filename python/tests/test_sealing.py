@@ -127,16 +127,21 @@ def test_shorter_than_the_header() -> None:
 
 def test_low_order_keys() -> None:
     sealed = quorvaline.encrypt(ALICE, BOB.public_key, b"m")
-    attempts: list[Callable[[], bytes]] = [
-        lambda: quorvaline.encrypt(ALICE, LOW_ORDER, b"m"),
-        lambda: quorvaline.decrypt(BOB, LOW_ORDER, sealed),
-        lambda: quorvaline.decrypt(BOB, ALICE.public_key, bytes(32) + sealed[32:]),
+    all_zero = "shared secret would be all zero (low-order public key)"
+    attempts: list[tuple[Callable[[], bytes], type[quorvaline.Error], str]] = [
+        (lambda: quorvaline.encrypt(ALICE, LOW_ORDER, b"m"), BadKeyError, all_zero),
+        (lambda: quorvaline.decrypt(BOB, LOW_ORDER, sealed), BadKeyError,
+         all_zero + ": the sender's public key is of small order"),
+        # Anyone can send a message whose one-time key is of small order: it
+        # does not open, and no key the caller passed is at fault.
+        (lambda: quorvaline.decrypt(BOB, ALICE.public_key, bytes(32) + sealed[32:]),
+         AuthenticationError,
+         all_zero + ": the message's one-time key is of small order, which no sender's seal gives"),
     ]
-    for attempt in attempts:
-        with pytest.raises(BadKeyError) as raised:
+    for attempt, error, says in attempts:
+        with pytest.raises(error) as raised:
             attempt()
-        assert raised.value.status == -5
-        assert str(raised.value) == "shared secret would be all zero (low-order public key)"
+        assert (raised.value.status, str(raised.value)) == (-5, says)
 
 
 def test_sealed_texts() -> None:
@@ -150,17 +155,14 @@ def test_sealed_texts() -> None:
     for line in lines:
         assert quorvaline.from_text(line) == sealed
     assert quorvaline.to_text(b"") == "" and quorvaline.from_text("") == b""
-    odd = "invalid hexadecimal text: an odd number of digits, or blanks where none may be"
+    bad_text = "invalid hexadecimal text: "
     for bad, says in [
-        (text[:-1], odd),
-        (f"ciphertext: {text}", "invalid hexadecimal text: the character at position 1, 'i', is not "
-                                "a hexadecimal digit"),
-        (f"Ciphertext:{text}", "invalid hexadecimal text: the character at position 1, 'i', is "
-                               "not a hexadecimal digit"),
-        (f"0x{text}", "invalid hexadecimal text: the character at position 1, 'x', is not a "
-                      "hexadecimal digit"),
-        (f"Ciphertext: {text[:10]}g{text[11:]}", "invalid hexadecimal text: the character at "
-                                                 "position 22, 'g', is not a hexadecimal digit"),
+        (text[:-1], bad_text + f"odd number of hex digits ({len(text) - 1})"),
+        (f"ciphertext: {text}", bad_text + "invalid hex character 'i' at position 2"),
+        (f"Ciphertext:{text}", bad_text + "invalid hex character 'i' at position 2"),
+        (f"0x{text}", bad_text + "invalid hex character 'x' at position 2"),
+        # Counted as the program counts: "Ciphertext: " left out.
+        (f"Ciphertext: {text[:10]}g{text[11:]}", bad_text + "invalid hex character 'g' at position 11"),
     ]:
         with pytest.raises(BadTextError) as raised:
             quorvaline.from_text(bad)
@@ -192,12 +194,12 @@ def test_a_text_given_as_bytes_is_no_false_alarm(name: str, kind: Callable[[byte
     naming from_text, never taken for a tampered message; read with
     from_text, those of the message open."""
     sealed = quorvaline.encrypt(ALICE, BOB.public_key, b"see you at noon")
-    given, held = texts_of(sealed)[name]
+    given, _ = texts_of(sealed)[name]
     with pytest.raises(BadTextError) as raised:
         quorvaline.decrypt(BOB, ALICE.public_key, kind(given))
     assert (raised.value.status, str(raised.value)) == (
-        -1, f"the sealed message given is {held}, a text given as bytes: read it with "
-            f"quorvaline.from_text(sealed) and pass the bytes it gives")
+        -1, "the sealed message given is a text given as bytes: read it with "
+            "quorvaline.from_text(sealed) and pass the bytes it gives")
     assert BOB.to_text() not in str(raised.value)
     if name.startswith("its"):
         assert quorvaline.decrypt(BOB, ALICE.public_key, quorvaline.from_text(given)) == b"see you at noon"

@@ -11,8 +11,12 @@ from conftest import SOURCE
 from quorvaline import AuthenticationError, BadKeyError, PrivateKey, PublicKey
 
 VECTORS: dict[str, Any] = json.loads((SOURCE / "testdata" / "vectors.json").read_text())
+# Opening, ss1 is the message's one-time key's, a message that does not
+# open, and ss2 the sender's key the caller passed; sealing, ss1 is the
+# recipient's key the caller passed.
 ERRORS = {"message too short": (AuthenticationError, -3), "authentication": (AuthenticationError, -4),
-          "ecdh ss1": (BadKeyError, -5), "ecdh ss2": (BadKeyError, -5)}
+          "ecdh ss1": (AuthenticationError, -5), "ecdh ss2": (BadKeyError, -5)}
+SEALING_ERRORS = {"ecdh ss1": (BadKeyError, -5)}
 
 
 def comment(vector: dict[str, str]) -> str:
@@ -50,7 +54,8 @@ def refuse(vector: dict[str, str]) -> bytes:
 
 @pytest.mark.parametrize("vector", VECTORS["open_failures"] + VECTORS["seal_failures"], ids=comment)
 def test_failure_vectors(vector: dict[str, str]) -> None:
-    error, status = ERRORS[vector["error"]]
+    errors = ERRORS if "sealed" in vector else SEALING_ERRORS
+    error, status = errors[vector["error"]]
     with pytest.raises(error) as raised:
         refuse(vector)
     assert raised.value.status == status

@@ -5,7 +5,8 @@
 # as a Windows build writes it (BUILD/quorvaline-wine); scripts/windows
 # builds both and runs these with `ctest -L windows`.
 add_executable(cli_windows_test cli_test.cpp)
-target_link_libraries(cli_windows_test PRIVATE test_support GTest::gtest_main quorvaline_sodium)
+target_link_libraries(cli_windows_test PRIVATE test_support GTest::gtest_main quorvaline_sodium
+                      quorvaline_messages)
 # Short writes are made by wrapping write(2), which a Windows program does
 # not call: that test is left out below.
 target_compile_definitions(cli_windows_test PRIVATE
