@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -423,17 +422,13 @@ QV_EXPORT int qv_verdict_text(char* words, size_t capacity, size_t* words_len,
   judged.character = *role == TextRole::kPrivateKey ? -1 : verdict->character;
   judged.length = verdict->length;
   judged.hint = static_cast<TextHint>(verdict->hint);
-  // Built where nothing can fail but memory, which the C interface does not
-  // let cross into C.
-  try {
-    const std::string text = messages::verdictWords(judged, *role);
-    *words_len = text.size();
-    if (capacity < text.size() + 1) return QV_ERR_BUFFER_TOO_SMALL;
-    std::copy(text.begin(), text.end(), words);
-    words[text.size()] = '\0';
-  } catch (const std::bad_alloc&) {
-    return QV_ERR_OUT_OF_MEMORY;
-  }
+  // The words take a few hundred bytes of the heap, the one allocation of
+  // the C interface: a process that cannot have even those ends.
+  const std::string text = messages::verdictWords(judged, *role);
+  *words_len = text.size();
+  if (capacity < text.size() + 1) return QV_ERR_BUFFER_TOO_SMALL;
+  std::copy(text.begin(), text.end(), words);
+  words[text.size()] = '\0';
   return QV_OK;
 }
 
