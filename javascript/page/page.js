@@ -8,14 +8,13 @@
 import moduleBytes from '../dist/module.js';
 import { bind, QuorvalineError } from '../src/engine.js';
 import { instantiate } from '../src/wasi.js';
-import {
-  failureWords, keyFileText, privateKeyDigits, privateKeyProblem, publicKeyProblem, sealedProblem,
-} from './texts.js';
+import { emptyField, failureWords, keyFileText, privateKeyDigits, refusalOf } from './texts.js';
+import { judge, readPublicKey, TEXT_KIND } from './verdicts.js';
 
 /* global WORKER_SOURCE */
 const byId = (id) => document.getElementById(id);
 const field = (id) => byId(id).value.trim();
-let api;
+let api, wasm;
 
 // What the page calls each argument the package may name in a failure.
 const fieldOf = {
@@ -34,6 +33,31 @@ class Refusal extends Error {
 }
 const refuseIf = (fieldId, problem) => {
   if (problem) throw new Refusal(fieldId ? [fieldId] : [], problem);
+};
+
+// How the page names each field of a text, and what the engine reads it as.
+const fieldTerms = {
+  'private-key': { kind: TEXT_KIND.privateKey, what: 'Your private key' },
+  'seal-public': { kind: TEXT_KIND.publicKey, what: 'The recipient\'s public key', whose: 'recipient' },
+  'open-public': { kind: TEXT_KIND.publicKey, what: 'The sender\'s public key', whose: 'sender' },
+  'open-sealed': { kind: TEXT_KIND.sealed, what: 'The sealed message', sealed: true },
+};
+// The page's refusal of `text` for the field `id` (or a key file, by
+// `terms`), from the engine's verdict; null when the engine reads it.
+function unread(text, terms, id = null) {
+  const empty = emptyField(text, terms);
+  if (empty) return new Refusal(id ? [id] : [], empty);
+  const verdict = judge(wasm, terms.kind, text);
+  return verdict.status === 0 ? null : new Refusal(id ? [id] : [], refusalOf(verdict, terms));
+}
+const refuseUnread = (id) => {
+  const refusal = unread(field(id), fieldTerms[id], id);
+  if (refusal) throw refusal;
+};
+// A public key as the engine reads it from the field: its 32 bytes.
+const publicKeyIn = (id) => {
+  refuseUnread(id);
+  return readPublicKey(wasm, field(id));
 };
 
 const sectionFields = {
@@ -122,6 +146,8 @@ function inWorker(name, job, given, long) {
         byId(`${name}-step`).textContent = `Step ${data.step} of 2: ${data.words}.`;
       } else if (data.failure) {
         reject(data.failure);
+      } else if (data.refused) {
+        reject(new Refusal([data.refused.field], refusalOf(data.refused.verdict, fieldTerms[data.refused.field])));
       } else {
         resolve(data.result);
       }
@@ -199,7 +225,7 @@ function replacePrivateKey(text) {
 function showPublicKey() {
   const text = field('private-key');
   let publicKey = null;
-  if (text !== '' && privateKeyProblem(text) === null) {
+  if (text !== '' && unread(text, fieldTerms['private-key']) === null) {
     try {
       publicKey = api.publicKeyOf(text);
     } catch (failure) {
@@ -240,9 +266,9 @@ function takeKeyText(event, text) {
   if (!/[\r\n]/.test(text.trim())) return;
   event.preventDefault();
   clearError('key');
-  const problem = privateKeyProblem(text.trim());
-  if (problem) {
-    showError('key', new Refusal(['private-key'], problem));
+  const refusal = unread(text, fieldTerms['private-key'], 'private-key');
+  if (refusal) {
+    showError('key', refusal);
     return;
   }
   replacePrivateKey(text);
@@ -297,12 +323,13 @@ byId('key-file').addEventListener('change', async (event) => {
   try {
     refuseIf(null, file.size > 4096 && {
       words: `${file.name} is too large for a key file: load the file keygen wrote for you.`,
-      program: 'longer than a key file' });
+      program: '' });
     bytes = new Uint8Array(await file.arrayBuffer());
+    const refusal = unread(bytes.length === 0 ? '' : bytes, { kind: TEXT_KIND.privateKey, what: file.name, file: true });
+    if (refusal) throw refusal;
     const text = keyFileText(bytes)?.trim();
     refuseIf(null, text === undefined && {
-      words: `${file.name} is not a text file: load the file keygen wrote for you.`, program: 'not a text' });
-    refuseIf(null, privateKeyProblem(text, file.name));
+      words: `${file.name} is not a text file: load the file keygen wrote for you.`, program: '' });
     if (replacePrivateKey(text)) {
       keyKept();
       byId('key-status').textContent = `Loaded the key pair from ${file.name}.`;
@@ -316,13 +343,13 @@ byId('key-file').addEventListener('change', async (event) => {
 });
 
 byId('seal-run').addEventListener('click', () => runSection('seal', async () => {
-  refuseIf('private-key', privateKeyProblem(field('private-key')));
-  refuseIf('seal-public', publicKeyProblem(field('seal-public'), 'recipient'));
+  refuseUnread('private-key');
+  const publicKey = publicKeyIn('seal-public');
   refuseIf('seal-message', byId('seal-message').value === '' &&
-    { words: 'The message is empty: write the message to seal.', program: 'empty' });
+    { words: 'The message is empty: write the message to seal.', program: '' });
   const message = byId('seal-message').value;
   const { line } = await inWorker('seal', 'seal',
-    { privateKey: field('private-key'), publicKey: field('seal-public'), message }, message.length >= LONG_INPUT);
+    { privateKey: field('private-key'), publicKey, message }, message.length >= LONG_INPUT);
   showResult('seal', line);
   byId('seal-command').textContent = `cat their.key sealed.txt | quorvaline decrypt -recipient-priv - -sender-pub ${
     byId('public-key').value} -ciphertext -`;
@@ -330,11 +357,12 @@ byId('seal-run').addEventListener('click', () => runSection('seal', async () => 
 }));
 
 byId('open-run').addEventListener('click', () => runSection('open', async () => {
-  refuseIf('private-key', privateKeyProblem(field('private-key')));
-  refuseIf('open-public', publicKeyProblem(field('open-public'), 'sender'));
-  refuseIf('open-sealed', sealedProblem(field('open-sealed')));
+  refuseUnread('private-key');
+  const publicKey = publicKeyIn('open-public');
+  // The sealed message, which may be long, is judged in the worker.
+  refuseIf('open-sealed', emptyField(field('open-sealed'), fieldTerms['open-sealed']));
   const { text, escaped } = await inWorker('open', 'open',
-    { privateKey: field('private-key'), publicKey: field('open-public'), sealed: field('open-sealed') },
+    { privateKey: field('private-key'), publicKey, sealed: field('open-sealed') },
     field('open-sealed').length >= LONG_INPUT);
   showResult('open', text);
   byId('open-note').hidden = !escaped;
@@ -400,7 +428,8 @@ for (const button of document.querySelectorAll('button.copy')) {
   });
 }
 
-instantiate(moduleBytes).then((wasm) => {
+instantiate(moduleBytes).then((instance) => {
+  wasm = instance;
   api = bind(wasm);
   byId('version').textContent = api.version;
   for (const id of ['keygen-run', 'key-load', 'seal-run', 'open-run']) byId(id).disabled = false;

@@ -5,8 +5,9 @@
 import { bind, QuorvalineError } from '../src/engine.js';
 import { instantiate } from '../src/wasi.js';
 import { shown } from './texts.js';
+import { judge, TEXT_KIND } from './verdicts.js';
 
-let api;
+let api, wasm;
 const encoder = new TextEncoder();
 
 const jobs = {
@@ -23,7 +24,9 @@ const jobs = {
   },
   // The plaintext, then its text as the program shows it at a terminal.
   async open({ privateKey, publicKey, sealed }, step) {
-    step(1, 'opening it');
+    step(1, 'reading and opening it');
+    const verdict = judge(wasm, TEXT_KIND.sealed, sealed);
+    if (verdict.status !== 0) return { refused: { field: 'open-sealed', verdict } };
     const plaintext = api.decrypt(privateKey, publicKey, sealed);
     step(2, 'reading what it holds');
     try {
@@ -42,10 +45,12 @@ const failureOf = (error) => {
 };
 
 globalThis.onmessage = async ({ data: { moduleBytes, job, given } }) => {
-  api ??= bind(await instantiate(moduleBytes));
+  wasm ??= await instantiate(moduleBytes);
+  api ??= bind(wasm);
   const step = (done, words) => globalThis.postMessage({ step: done, words });
   try {
-    globalThis.postMessage({ result: await jobs[job](given, step) });
+    const result = await jobs[job](given, step);
+    globalThis.postMessage(result.refused ? result : { result });
   } catch (error) {
     globalThis.postMessage({ failure: failureOf(error) });
   }

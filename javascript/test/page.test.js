@@ -305,9 +305,9 @@ test('a key pair saved as a key file is keygen\'s, and key files load back as Wi
   }
   await checkState('key-loaded');
   for (const [name, bytes, error] of [
-    ['notes.txt', Buffer.from('shopping list\n'), 'Not loaded. notes.txt holds a character that is not a digit 0-9 or a letter a-f, at position 1: load the file keygen wrote for you.'],
-    ['photo.key', Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0x80]), 'Not loaded. photo.key is not a text file: load the file keygen wrote for you.'],
-    ['public.key', Buffer.from(`Public Key:  ${bob.publicKey}\n`), 'Not loaded. public.key holds a public key, the "Public Key:" line, and no private key: load the file keygen wrote for you, with all three lines.'],
+    ['notes.txt', Buffer.from('shopping list\n'), 'Not loaded. notes.txt holds a character that is not a digit at position 1: only digits 0-9 and letters a-f belong there. Load the file keygen wrote for you.'],
+    ['photo.key', Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0x80]), 'Not loaded. photo.key is not text: load the file keygen wrote for you.'],
+    ['public.key', Buffer.from(`Public Key:  ${bob.publicKey}\n`), 'Not loaded. public.key holds a public key, keygen\'s "Public Key:" line, and no private key: load the file keygen wrote for you, with all three lines.'],
   ]) {
     writeFileSync(path.join(folder, name), bytes);
     await loadKeyFile(path.join(folder, name));
@@ -381,13 +381,13 @@ test('every wrong input says what is wrong in the page\'s words, marks its field
     ['seal-no-private-key', 'seal', { 'private-key': '' }, ['private-key'], 'Not sealed. Your private key is empty: make a new key pair, load your key file, or paste your key.'],
     ['seal-no-public-key', 'seal', { 'seal-public': '' }, ['seal-public'], 'Not sealed. The recipient\'s public key is empty: paste the recipient\'s key, the 64 digits after "Public Key:  " in what keygen wrote for them.'],
     ['seal-no-message', 'seal', { 'seal-message': '' }, ['seal-message'], 'Not sealed. The message is empty: write the message to seal.'],
-    ['seal-keygen-lines-as-public-key', 'seal', { 'seal-public': keygenLines }, ['seal-public'], 'Not sealed. The recipient\'s public key holds a private key, which its owner keeps to themselves: give the recipient\'s public key instead, the 64 digits after "Public Key:  ".'],
-    ['seal-bad-character', 'seal', { 'seal-public': `${bob.publicKey.slice(0, 9)}g${bob.publicKey.slice(10)}` }, ['seal-public'], 'Not sealed. The recipient\'s public key holds a character \'g\' that is not a digit 0-9 or a letter a-f, at position 10: type or paste it again.'],
+    ['seal-keygen-lines-as-public-key', 'seal', { 'seal-public': keygenLines }, ['seal-public'], 'Not sealed. The recipient\'s public key begins with keygen\'s first line, "Generated KeyPair:": give the recipient\'s public key, the 64 digits after "Public Key:  ".'],
+    ['seal-bad-character', 'seal', { 'seal-public': `${bob.publicKey.slice(0, 9)}g${bob.publicKey.slice(10)}` }, ['seal-public'], 'Not sealed. The recipient\'s public key holds a character \'g\' that is not a digit at position 10: only digits 0-9 and letters a-f belong there. Type or paste it again.'],
     ['seal-short-public-key', 'seal', { 'seal-public': bob.publicKey.slice(2) }, ['seal-public'], 'Not sealed. The recipient\'s public key is cut short: it has 62 digits, and a key has 64. Paste all of it, and nothing else.'],
-    ['seal-bad-private-key', 'seal', { 'private-key': `${mine.privateKey.slice(0, 20)}x${mine.privateKey.slice(21)}` }, ['private-key'], 'Not sealed. Your private key holds a character that is not a digit 0-9 or a letter a-f, at position 21: type or paste it again.'],
+    ['seal-bad-private-key', 'seal', { 'private-key': `${mine.privateKey.slice(0, 20)}x${mine.privateKey.slice(21)}` }, ['private-key'], 'Not sealed. Your private key holds a character that is not a digit at position 21: only digits 0-9 and letters a-f belong there. Type or paste it again.'],
     ['open-no-sealed-message', 'open', { 'open-sealed': '' }, ['open-sealed'], 'Not opened. The sealed message is empty: paste the line encrypt wrote, or its digits.'],
-    ['open-bad-character', 'open', { 'open-sealed': `${line.slice(0, 20)}\r\n${line.slice(20, 30)}z${line.slice(31)}` }, ['open-sealed'], 'Not opened. The sealed message holds a character \'z\' that is not a digit 0-9 or a letter a-f, at position 19 after "Ciphertext: ", not counting blanks and line breaks: type or paste it again.'],
-    ['open-odd-digits', 'open', { 'open-sealed': line.slice(0, -1) }, ['open-sealed'], `Not opened. The sealed message has an odd number of digits, ${line.length - 13} after "Ciphertext: ": one is missing or one is extra. Paste all of it again.`],
+    ['open-bad-character', 'open', { 'open-sealed': `${line.slice(0, 20)}\r\n${line.slice(20, 30)}z${line.slice(31)}` }, ['open-sealed'], 'Not opened. The sealed message holds a character \'z\' that is not a digit at position 19, not counting "Ciphertext: ", blanks and line breaks: only digits 0-9 and letters a-f belong there. Paste all of it again.'],
+    ['open-odd-digits', 'open', { 'open-sealed': line.slice(0, -1) }, ['open-sealed'], `Not opened. The sealed message has an odd number of digits, ${line.length - 13}: one is missing or one is extra. Paste all of it again.`],
     ['open-cut-short', 'open', { 'open-sealed': line.slice(0, 100) }, ['open-sealed'], 'Not opened. The sealed message is cut short: every sealed message has at least 144 digits. Paste all of it.'],
     ['open-wrong-key', 'open', { 'open-public': mine.publicKey }, ['private-key', 'open-public'], 'Not opened. This message does not open with your private key and this sender\'s public key. Check that the sender\'s public key is theirs and that they sealed the message to your public key; if both are right, the message was changed on its way.'],
     ['open-tampered', 'open', { 'open-sealed': tampered }, ['private-key', 'open-public'], 'Not opened. This message does not open with your private key and this sender\'s public key. Check that the sender\'s public key is theirs and that they sealed the message to your public key; if both are right, the message was changed on its way.'],
@@ -401,7 +401,7 @@ test('every wrong input says what is wrong in the page\'s words, marks its field
     await page.waitForSelector(`#${section}-error:not([hidden])`);
     const [words, program] = await refusal(section);
     assert.equal(words, error, name);
-    assert.ok(program, name);
+    assert.equal(program === null, /is empty/.test(error), name);
     assert.equal(await shown(`${section}-status`), '', name);
     assert.ok((await announced()).some((text) => text.startsWith(error)), name);
     assert.equal(await shown(`${section}-result`), null, name);
@@ -425,23 +425,43 @@ test('each line of keygen\'s block alone, in each field, is refused, naming what
   const lines = { header: 'Generated KeyPair:', private: `Private Key: ${mine.privateKey}`,
     public: `Public Key:  ${mine.publicKey}` };
   const expected = {
-    'private-key': { header: /holds keygen's first line but not all three/, private: /holds keygen's whole "Private Key: " line/,
-      public: /holds a public key, the "Public Key:" line, and no private key/ },
-    'seal-public': { header: /holds a private key/, private: /holds a private key/, public: /holds keygen's whole "Public Key:" line/ },
-    'open-public': { header: /holds a private key/, private: /holds a private key/, public: /holds keygen's whole "Public Key:" line/ },
-    'open-sealed': { header: /holds a key, not a sealed message/, private: /holds a key, not a sealed message/,
-      public: /holds a key, not a sealed message/ },
+    'private-key': { header: /^Not opened\. Your private key begins with keygen's first line/,
+      private: /^Not opened\. Your private key holds keygen's whole "Private Key:" line/,
+      public: /^Not opened\. Your private key holds a public key, keygen's "Public Key:" line, and no private key/ },
+    // keygen's "Public Key:" line is read as the key it holds, as from a key file.
+    'seal-public': { header: /begins with keygen's first line/, private: /holds a private key, keygen's "Private Key:" line/,
+      public: null },
+    'open-public': { header: /begins with keygen's first line/, private: /holds a private key, keygen's "Private Key:" line/,
+      public: null },
+    'open-sealed': { header: /holds a character 'G' that is not a digit at position 1,/,
+      private: /holds a character 'P' that is not a digit at position 1,/, public: /holds a character 'P' that is not a digit at position 1,/ },
+  };
+  // What the program says of the same line given there, on standard input.
+  const programWords = (id, text) => {
+    const { stderr } = {
+      'private-key': () => run(['encrypt', '-sender-priv', '-', '-recipient-pub', bob.publicKey, '-msg', 'hi'], `${text}\n`),
+      'seal-public': () => run(['encrypt', '-sender-priv', '-', '-recipient-pub', text, '-msg', 'hi'], bob.file),
+      'open-public': () => run(['decrypt', '-recipient-priv', '-', '-sender-pub', text, '-ciphertext', line], bob.file),
+      'open-sealed': () => run(['decrypt', '-recipient-priv', '-', '-sender-pub', bob.publicKey, '-ciphertext', '-'],
+        Buffer.concat([bob.file, Buffer.from(`${text}\n`)])),
+    }[id]();
+    return stderr.slice(stderr.indexOf(': ') + 2).trimEnd();
   };
   for (const [id, byLine] of Object.entries(expected)) {
     const section = id.startsWith('seal') ? 'seal' : 'open';
     for (const [which, words] of Object.entries(byLine)) {
-      await fill({ ...good, [id]: lines[which] });
-      await page.click(`#${section}-run`);
-      await page.waitForSelector(`#${section}-error:not([hidden])`);
-      const [shownWords] = await refusal(section);
+      const text = lines[which].replace(mine.publicKey, bob.publicKey);
+      await fill({ ...good, [id]: text });
+      await runSection(section);
+      if (words === null) {
+        assert.equal(await shown(`${section}-error`), null, `${which} in ${id}`);
+        continue;
+      }
+      const [shownWords, program] = await refusal(section);
       assert.match(shownWords, words, `${which} in ${id}`);
+      assert.equal(program, programWords(id, text), `${which} in ${id}`);
       assert.deepEqual(await marked(), [id], `${which} in ${id}`);
-      assert.ok(!(await refusal(section)).join(' ').includes(mine.privateKey.slice(0, 8)), `${which} in ${id}`);
+      assert.ok(!`${shownWords} ${program}`.includes(mine.privateKey.slice(0, 8)), `${which} in ${id}`);
     }
   }
   // Pasted whole into the private key field, keygen's three lines give it the key's digits alone; two of them are refused.
