@@ -135,7 +135,22 @@ export class QuorvalineError extends Error {
    * and line breaks), when that was the failure.
    */
   readonly position: number | undefined;
+  /**
+   * What a refused text seems to be instead, the C interface's QV_HINT_
+   * name less its prefix, when it seems to be something: "FILE_NAME" (a
+   * file's name, not what it holds), "SEALED_WHERE_KEY", "KEYGEN_CUT_SHORT",
+   * "NO_BREAK_AFTER_KEY", "UTF16_WITHOUT_MARK", ... The reason says it in
+   * words.
+   */
+  readonly hint: TextHint | undefined;
 }
+
+/** What a refused text seems to be instead: QuorvalineError's hint. */
+export type TextHint =
+  | 'FILE_NAME' | 'WHOLE_KEYGEN_LINE' | 'KEYGEN_FIRST_LINE' | 'KEYGEN_PRIVATE_LINE' | 'KEYGEN_PUBLIC_LINE'
+  | 'KEYGEN_CUT_SHORT' | 'ENCRYPT_LINE' | 'SEALED_WHERE_KEY' | 'CHARACTER_BEFORE_KEY' | 'NO_BREAK_AFTER_KEY'
+  | 'UTF8_MARK' | 'UTF16_NOT_ASCII' | 'UTF16_WITHOUT_MARK' | 'UTF32' | 'NOT_ASCII' | 'NOT_TEXT'
+  | 'CUT_IN_CHARACTER';
 
 /** All of the above as one object, for `import quorvaline from 'quorvaline'`. */
 declare const quorvaline: {

@@ -4,10 +4,7 @@
 // zeroes every part of the area that held a key, a key text or a plaintext,
 // and the module's whole stack, where libsodium leaves what it worked on: no
 // secret stays in the module.
-import {
-  asciiText, isKeyText, isSealedText, KEY_BYTES, KEY_TEXT_LIMIT, keyFailure, MESSAGE_LIMIT,
-  SEAL_OVERHEAD, SEALED_TEXT_LIMIT, sealedFailure,
-} from './reading.js';
+import { KEY_BYTES, KEY_TEXT_LIMIT, MESSAGE_LIMIT, SEAL_OVERHEAD, SEALED_TEXT_LIMIT } from './reading.js';
 
 /** The C interface's statuses, by their names there less QV_ERR_. */
 export const Status = Object.freeze({
@@ -26,15 +23,27 @@ export const Status = Object.freeze({
 const codeOf = new Map(Object.entries(Status).map(([name, status]) =>
   [status, status === Status.OK ? 'QV_OK' : `QV_ERR_${name}`]));
 
+// The C interface's hints, by their names there less QV_HINT_: what a
+// refused text seems to be instead.
+const hintNames = ['NONE', 'FILE_NAME', 'WHOLE_KEYGEN_LINE', 'KEYGEN_FIRST_LINE', 'KEYGEN_PRIVATE_LINE',
+  'KEYGEN_PUBLIC_LINE', 'KEYGEN_CUT_SHORT', 'ENCRYPT_LINE', 'SEALED_WHERE_KEY', 'CHARACTER_BEFORE_KEY',
+  'NO_BREAK_AFTER_KEY', 'UTF8_MARK', 'UTF16_NOT_ASCII', 'UTF16_WITHOUT_MARK', 'UTF32', 'NOT_ASCII',
+  'NOT_TEXT', 'CUT_IN_CHARACTER'];
+// The kinds of text the C interface judges (QV_TEXT_).
+const TextKind = Object.freeze({ PRIVATE_KEY: 1, PUBLIC_KEY: 2, SEALED: 3 });
+
 /**
  * A failure of the engine: `status` is the C status, `code` its name there;
  * for an argument that could not be read, `argument` names it, `reason`
- * says what is wrong with it, and `position` is its first bad character's,
- * counted from 1, when there is one. The message is the argument and the
- * reason, or else the status's sentence.
+ * says what is wrong with it in the quorvaline program's words, `position`
+ * is its first bad character's, counted from 1 as the program counts, when
+ * there is one, and `hint` names what the text seems to be instead
+ * ('FILE_NAME', 'SEALED_WHERE_KEY', ...), when it seems to be something.
+ * The message is the argument and the reason, or else the status's
+ * sentence.
  */
 export class QuorvalineError extends Error {
-  constructor(status, sentence, argument, reason, position) {
+  constructor(status, sentence, argument, reason, position, hint) {
     super(argument === undefined ? sentence : `${argument}: ${reason ?? sentence}`);
     this.name = 'QuorvalineError';
     this.status = status;
@@ -42,6 +51,7 @@ export class QuorvalineError extends Error {
     this.argument = argument;
     this.reason = argument === undefined ? undefined : reason ?? sentence;
     this.position = position;
+    this.hint = hint;
   }
 }
 
@@ -71,27 +81,6 @@ function layout(lengths) {
   return { offsets, size };
 }
 
-// A key as given: its text, a string or bytes that hold one, or its 32
-// bytes. Bytes that hold a text go to the module as they are, so that no
-// copy is left that their owner cannot wipe.
-function keyOf(value, argument) {
-  if (typeof value === 'string') return { text: value, textLength: value.length };
-  if (value instanceof Uint8Array) {
-    if (isKeyText(value)) return { textBytes: value, textLength: value.length };
-    return { bytes: value };
-  }
-  throw new TypeError(`${argument} must be a key text or ${KEY_BYTES} bytes`);
-}
-
-// A sealed message as given: its text or its bytes.
-function sealedOf(value) {
-  if (typeof value === 'string') return { text: value };
-  if (value instanceof Uint8Array) {
-    if (isSealedText(value)) return { textBytes: value };
-    return { bytes: value };
-  }
-  throw new TypeError('sealed must be a string or a Uint8Array');
-}
 
 /** The package's functions over the exports of an instance of the module. */
 export function bind(wasm) {
@@ -103,13 +92,86 @@ export function bind(wasm) {
     if (!statusTexts.has(status)) statusTexts.set(status, cString(wasm.qv_status_text(status) >>> 0));
     return statusTexts.get(status);
   };
-  const failure = (status, argument, reason, position) =>
-    new QuorvalineError(status, statusText(status), argument, reason, position);
+  const failure = (status, argument, reason, position, hint) =>
+    new QuorvalineError(status, statusText(status), argument, reason, position, hint);
   const check = (status) => {
     if (status !== Status.OK) throw failure(status);
   };
   const stackLow = wasm.__stack_low.value >>> 0;
   const stackHigh = wasm.__stack_high.value >>> 0;
+
+  // Runs use(at) with `size` bytes of the module's memory, zeroed with the
+  // module's stack before they are freed.
+  function withArea(size, use) {
+    const at = wasm.malloc(Math.max(size, 1)) >>> 0;
+    if (at === 0) throw failure(Status.OUT_OF_MEMORY);
+    try {
+      return use(at);
+    } finally {
+      memory().fill(0, at, at + size);
+      memory().fill(0, stackLow, stackHigh);
+      wasm.free(at);
+    }
+  }
+
+  // Whether bytes given for a text of `kind` are one of the program's texts
+  // (qv_is_text): a sealed message's are told by their start.
+  const isText = (kind, bytes) => {
+    const looked = kind === TextKind.SEALED ? bytes.subarray(0, 64) : bytes;
+    return withArea(looked.length, (at) => {
+      memory().set(looked, at);
+      return wasm.qv_is_text(kind, at, looked.length) === 1;
+    });
+  };
+
+  // A key as given: its text, a string or bytes that hold one, or its 32
+  // bytes. Bytes that hold a text go to the module as they are, so that no
+  // copy is left that their owner cannot wipe.
+  function keyOf(value, argument, kind) {
+    if (typeof value === 'string') return { text: value, textLength: value.length };
+    if (value instanceof Uint8Array) {
+      // Past the longest key file, no text: refused as bytes of the wrong size.
+      if (value.length <= KEY_TEXT_LIMIT && isText(kind, value)) return { textBytes: value, textLength: value.length };
+      return { bytes: value };
+    }
+    throw new TypeError(`${argument} must be a key text or ${KEY_BYTES} bytes`);
+  }
+
+  // A sealed message as given: its text or its bytes.
+  function sealedOf(value) {
+    if (typeof value === 'string') return { text: value };
+    if (value instanceof Uint8Array) {
+      // Past the longest sealed text, refused as bytes past the largest message.
+      if (value.length <= SEALED_TEXT_LIMIT && isText(TextKind.SEALED, value)) return { textBytes: value };
+      return { bytes: value };
+    }
+    throw new TypeError('sealed must be a string or a Uint8Array');
+  }
+
+  // The failure of `argument`, a text of `kind` that is `length` bytes at
+  // `textAt` in the module's memory, as the C interface judges it: its
+  // status, the program's words for it, and where and what it is. The words
+  // never hold a private key's characters, and no string of them is made.
+  const VERDICT_BYTES = 24; // struct qv_verdict on wasm32
+  const WORDS_BYTES = 512;
+  const refused = (kind, textAt, length, argument) =>
+    withArea(VERDICT_BYTES + 8 + WORDS_BYTES, (at) => {
+      const status = wasm.qv_judge_text(at, kind, textAt, length);
+      const view = new DataView(wasm.memory.buffer);
+      const position = view.getUint32(at + 8, true);
+      const hint = view.getInt32(at + 20, true);
+      const wordsAt = at + VERDICT_BYTES + 8;
+      wasm.qv_verdict_text(wordsAt, WORDS_BYTES, at + VERDICT_BYTES, at);
+      const reason = asciiOf(memory().subarray(wordsAt, wordsAt + word(at + VERDICT_BYTES)));
+      return failure(status === Status.OK ? Status.INVALID_HEX : status, argument, reason,
+        position === 0 ? undefined : position, hint === 0 ? undefined : hintNames[hint]);
+    });
+  // The same for a text given as bytes that are not in the module.
+  const refusedBytes = (kind, bytes, argument) =>
+    withArea(bytes.length, (at) => {
+      memory().set(bytes, at);
+      return refused(kind, at, bytes.length, argument);
+    });
 
   // A text too long to be what the program reads, refused before anything
   // is laid out for it.
@@ -139,13 +201,12 @@ export function bind(wasm) {
     }
   }
 
-  // The lengths of the areas a key needs: its 32 bytes (or the bytes its
-  // text decodes to, for a public key), and its text as UTF-8, which takes
-  // at most three bytes a character.
-  const keyAreas = (key, argument, isPublic) => {
+  // The lengths of the areas a key needs: its 32 bytes, and its text as
+  // UTF-8, which takes at most three bytes a character.
+  const keyAreas = (key, argument) => {
     if (key.bytes) return [KEY_BYTES, 0];
     tooLong(argument, key.textLength, KEY_TEXT_LIMIT, 'a key file');
-    return [isPublic ? Math.max(KEY_BYTES, Math.ceil(1.5 * key.textLength)) : KEY_BYTES, 3 * key.textLength];
+    return [KEY_BYTES, 3 * key.textLength];
   };
   const keyTextArea = (key, textAt) => [textAt, textAt + 3 * (key.textLength ?? 0)];
 
@@ -158,12 +219,6 @@ export function bind(wasm) {
     return encoder.encodeInto(key.text, memory().subarray(textAt, textAt + 3 * key.textLength)).written;
   };
 
-  const keyFailed = (status, key, argument, isPublic) => {
-    const { detail, position } = keyFailure(key.text ?? asciiText(key.textBytes), !isPublic);
-    const asBytes = key.textBytes ? ' (in the text these bytes hold)' : '';
-    return failure(status, argument, detail + asBytes, position);
-  };
-
   function putPrivateKey(key, argument, at, textAt) {
     if (key.bytes) {
       if (key.bytes.length !== KEY_BYTES) {
@@ -171,11 +226,12 @@ export function bind(wasm) {
       }
       return memory().set(key.bytes, at);
     }
-    const status = wasm.qv_private_key_from_text(at, textAt, putText(key, textAt));
-    if (status !== Status.OK) throw keyFailed(status, key, argument, false);
+    const length = putText(key, textAt);
+    const status = wasm.qv_private_key_from_text(at, textAt, length);
+    if (status !== Status.OK) throw refused(TextKind.PRIVATE_KEY, textAt, length, argument);
   }
 
-  function putPublicKey(key, argument, at, textAt, lengthAt) {
+  function putPublicKey(key, argument, at, textAt) {
     if (key.bytes) {
       if (key.bytes.length !== KEY_BYTES) {
         throw failure(Status.INVALID_SIZE, argument, `a public key is 32 bytes or a key text, got ${key.bytes.length} bytes`);
@@ -183,9 +239,8 @@ export function bind(wasm) {
       return memory().set(key.bytes, at);
     }
     const length = putText(key, textAt);
-    const status = wasm.qv_from_hex(at, length >> 1, lengthAt, textAt, length);
-    if (status !== Status.OK) throw keyFailed(status, key, argument, true);
-    if (word(lengthAt) !== KEY_BYTES) throw keyFailed(Status.INVALID_SIZE, key, argument, true);
+    const status = wasm.qv_public_key_from_text(at, textAt, length);
+    if (status !== Status.OK) throw refused(TextKind.PUBLIC_KEY, textAt, length, argument);
   }
 
   // The lower-case hexadecimal text of `length` bytes at `at`, written at
@@ -209,8 +264,8 @@ export function bind(wasm) {
   }
 
   function publicKeyOf(privateKey) {
-    const key = keyOf(privateKey, 'privateKey');
-    return withScratch([...keyAreas(key, 'privateKey', false), 2 * KEY_BYTES + 1],
+    const key = keyOf(privateKey, 'privateKey', TextKind.PRIVATE_KEY);
+    return withScratch([...keyAreas(key, 'privateKey'), 2 * KEY_BYTES + 1],
       ([at, textAt]) => [[at, at + KEY_BYTES], keyTextArea(key, textAt)],
       ([at, textAt, hexTextAt]) => {
         putPrivateKey(key, 'privateKey', at, textAt);
@@ -230,8 +285,8 @@ export function bind(wasm) {
   }
 
   function encrypt(senderPrivateKey, recipientPublicKey, message) {
-    const sender = keyOf(senderPrivateKey, 'senderPrivateKey');
-    const recipient = keyOf(recipientPublicKey, 'recipientPublicKey');
+    const sender = keyOf(senderPrivateKey, 'senderPrivateKey', TextKind.PRIVATE_KEY);
+    const recipient = keyOf(recipientPublicKey, 'recipientPublicKey', TextKind.PUBLIC_KEY);
     const plaintext = messageOf(message);
     try {
       const length = plaintext.bytes?.length ?? plaintext.length;
@@ -241,12 +296,12 @@ export function bind(wasm) {
       const sealedLength = length + SEAL_OVERHEAD;
       // The message is sealed in place, at its offset in the sealed message.
       return withScratch(
-        [4, ...keyAreas(sender, 'senderPrivateKey', false), ...keyAreas(recipient, 'recipientPublicKey', true),
+        [4, ...keyAreas(sender, 'senderPrivateKey'), ...keyAreas(recipient, 'recipientPublicKey'),
           sealedLength, SEALED_PREFIX.length + 2 * sealedLength + 1],
         ([, senderAt, senderTextAt]) => [[senderAt, senderAt + KEY_BYTES], keyTextArea(sender, senderTextAt)],
         ([lengthAt, senderAt, senderTextAt, recipientAt, recipientTextAt, sealedAt, textAt]) => {
           putPrivateKey(sender, 'senderPrivateKey', senderAt, senderTextAt);
-          putPublicKey(recipient, 'recipientPublicKey', recipientAt, recipientTextAt, lengthAt);
+          putPublicKey(recipient, 'recipientPublicKey', recipientAt, recipientTextAt);
           memory().set(plaintext.bytes, sealedAt + HEADER_BYTES);
           check(wasm.qv_seal(sealedAt, sealedLength, lengthAt, senderAt, recipientAt, sealedAt + HEADER_BYTES,
             length));
@@ -258,8 +313,8 @@ export function bind(wasm) {
   }
 
   function decrypt(recipientPrivateKey, senderPublicKey, sealedMessage) {
-    const recipient = keyOf(recipientPrivateKey, 'recipientPrivateKey');
-    const sender = keyOf(senderPublicKey, 'senderPublicKey');
+    const recipient = keyOf(recipientPrivateKey, 'recipientPrivateKey', TextKind.PRIVATE_KEY);
+    const sender = keyOf(senderPublicKey, 'senderPublicKey', TextKind.PUBLIC_KEY);
     const sealed = sealedOf(sealedMessage);
     // A string is written straight into the module's memory, one byte a
     // character: one that takes more is not a digit, nor is the text then.
@@ -272,13 +327,13 @@ export function bind(wasm) {
     const capacity = sealed.bytes ? sealed.bytes.length : textLength >> 1;
     // Opened in place: the plaintext takes the place of its ciphertext.
     return withScratch(
-      [4, ...keyAreas(recipient, 'recipientPrivateKey', false), ...keyAreas(sender, 'senderPublicKey', true),
+      [4, ...keyAreas(recipient, 'recipientPrivateKey'), ...keyAreas(sender, 'senderPublicKey'),
         textLength, capacity],
       ([, recipientAt, recipientTextAt, , , , sealedAt]) => [[recipientAt, recipientAt + KEY_BYTES],
         keyTextArea(recipient, recipientTextAt), [sealedAt, sealedAt + capacity]],
       ([lengthAt, recipientAt, recipientTextAt, senderAt, senderTextAt, textAt, sealedAt]) => {
         putPrivateKey(recipient, 'recipientPrivateKey', recipientAt, recipientTextAt);
-        putPublicKey(sender, 'senderPublicKey', senderAt, senderTextAt, lengthAt);
+        putPublicKey(sender, 'senderPublicKey', senderAt, senderTextAt);
         let sealedLength = capacity;
         if (sealed.bytes) {
           memory().set(sealed.bytes, sealedAt);
@@ -287,24 +342,28 @@ export function bind(wasm) {
           if (sealed.textBytes) {
             text.set(sealed.textBytes);
           } else if (encoder.encodeInto(sealed.text, text).read !== textLength) {
-            throw sealedFailed(Status.INVALID_HEX, sealed);
+            // Not ASCII, so not a sealed text: judged in full as its UTF-8.
+            throw refusedBytes(TextKind.SEALED, encoder.encode(sealed.text), 'sealed');
           }
           const status = wasm.qv_sealed_from_text(sealedAt, capacity, lengthAt, textAt, textLength);
-          if (status !== Status.OK) throw sealedFailed(status, sealed);
+          if (status !== Status.OK) throw refused(TextKind.SEALED, textAt, textLength, 'sealed');
           sealedLength = word(lengthAt);
         }
         const opened = Math.max(0, sealedLength - SEAL_OVERHEAD);
-        check(wasm.qv_open(sealedAt + HEADER_BYTES, opened, lengthAt, recipientAt, senderAt, sealedAt,
-          sealedLength));
+        const status = wasm.qv_open(sealedAt + HEADER_BYTES, opened, lengthAt, recipientAt, senderAt, sealedAt,
+          sealedLength);
+        // A one-time key of small order is the message's: it did not open.
+        // Only a sender's key of small order is the caller's.
+        if (status === Status.LOW_ORDER_POINT) {
+          const sendersFault = wasm.qv_check_public_key(senderAt) !== Status.OK;
+          throw failure(status, sendersFault ? 'senderPublicKey' : 'sealed',
+            `${statusText(status)}: ${sendersFault ? 'the sender\'s public key is of small order'
+              : 'the message\'s one-time key is of small order, which no sender\'s seal gives'}`);
+        }
+        check(status);
         return memory().slice(sealedAt + HEADER_BYTES, sealedAt + HEADER_BYTES + word(lengthAt));
       });
   }
-
-  const sealedFailed = (status, sealed) => {
-    const { detail, position } = sealedFailure(sealed.text ?? asciiText(sealed.textBytes));
-    const asBytes = sealed.textBytes ? ' (in the text these bytes hold)' : '';
-    return failure(status, 'sealed', detail + asBytes, position);
-  };
 
   function decryptText(recipientPrivateKey, senderPublicKey, sealed) {
     const plaintext = decrypt(recipientPrivateKey, senderPublicKey, sealed);

@@ -53,7 +53,7 @@ test('a public key is a key text of either case or 32 bytes, and nothing else', 
   assert.equal(decryptText(bob.privateKey, bytes(alice.publicKey), sealed), 'x');
   const text = bob.publicKey;
   const cases = [
-    [text.slice(1), Status.INVALID_HEX], [`${text}\n`, Status.INVALID_HEX], [keygenText(bob), Status.INVALID_HEX],
+    [text.slice(1), Status.INVALID_HEX], [`${text}\nmore`, Status.INVALID_HEX], [`Private Key: ${text}`, Status.INVALID_HEX],
     [text.slice(2), Status.INVALID_SIZE], [`${text}00`, Status.INVALID_SIZE], ['', Status.INVALID_SIZE],
     [new Uint8Array(31), Status.INVALID_SIZE],
   ];
@@ -84,6 +84,14 @@ test('sealing twice gives two messages; the empty message seals to 72 bytes and 
   assert.deepEqual(decrypt(bob.privateKey, alice.publicKey, empty), new Uint8Array(0));
 });
 
+test('a public key is read from its file: its line break, keygen\'s third line and keygen\'s block', () => {
+  for (const key of [`${bob.publicKey}\n`, `${bob.publicKey}\r\n`, `Public Key:  ${bob.publicKey}\n`, keygenText(bob),
+    Buffer.from(keygenText(bob)), Buffer.from(`\uFEFF${bob.publicKey}\r\n`)]) {
+    const sealed = encrypt(alice.privateKey, key, 'x');
+    assert.equal(decryptText(bob.privateKey, alice.publicKey, sealed), 'x');
+  }
+});
+
 test('opening fails for the wrong keys, a short or altered message, with no argument named', () => {
   const line = encrypt(alice.privateKey, bob.publicKey, 'x');
   const sealed = bytes(line.slice('Ciphertext: '.length));
@@ -96,11 +104,16 @@ test('opening fails for the wrong keys, a short or altered message, with no argu
     [bob.privateKey, alice.publicKey, sealed.subarray(0, 71), Status.AUTHENTICATION],
     [bob.privateKey, alice.publicKey, sealed.subarray(0, 55), Status.MESSAGE_TOO_SHORT],
     [bob.privateKey, alice.publicKey, '', Status.MESSAGE_TOO_SHORT],
-    [bob.privateKey, '00'.repeat(32), line, Status.LOW_ORDER_POINT],
   ];
   for (const [recipient, sender, message, status] of cases) {
     assert.throws(() => decrypt(recipient, sender, message), failsWith(status, undefined));
   }
+  // A key of small order is the caller's when it is the sender's, and the
+  // message's, which did not open, when it is the one-time key's.
+  assert.throws(() => decrypt(bob.privateKey, '00'.repeat(32), line), failsWith(Status.LOW_ORDER_POINT, 'senderPublicKey'));
+  const lowOrder = sealed.slice();
+  lowOrder.fill(0, 0, 32);
+  assert.throws(() => decrypt(bob.privateKey, alice.publicKey, lowOrder), failsWith(Status.LOW_ORDER_POINT, 'sealed'));
 });
 
 test('decryptText gives UTF-8 text as it is, a byte-order mark kept, and refuses other bytes', () => {
@@ -142,29 +155,29 @@ test('a text that does not read fails naming its argument and the position, as t
   const fails = (call, status, argument, message, position) => assert.throws(call, (e) =>
     failsWith(status, argument)(e) && e.message === message && e.reason === message.slice(argument.length + 2) &&
     e.position === position, message);
-  const asBytes = ' (in the text these bytes hold)';
   fails(() => encrypt(badKey, bob.publicKey, 'x'), Status.INVALID_HEX, 'senderPrivateKey',
     'senderPrivateKey: invalid hex character at position 5', 5);
   fails(() => decrypt(keygenText(bob).replace(bob.privateKey, badKey), alice.publicKey, line), Status.INVALID_HEX,
     'recipientPrivateKey', 'recipientPrivateKey: invalid hex character at position 5', 5);
   fails(() => encrypt(Buffer.from(badKey), bob.publicKey, 'x'), Status.INVALID_HEX, 'senderPrivateKey',
-    `senderPrivateKey: invalid hex character at position 5${asBytes}`, 5);
+    `senderPrivateKey: invalid hex character at position 5`, 5);
   fails(() => encrypt(alice.privateKey.slice(2), bob.publicKey, 'x'), Status.INVALID_SIZE, 'senderPrivateKey',
     'senderPrivateKey: private key must be 64 hexadecimal digits (32 bytes), got 62', undefined);
-  fails(() => encrypt(alice.privateKey, `Public Key:  ${bob.publicKey}`, 'x'), Status.INVALID_HEX, 'recipientPublicKey',
-    'recipientPublicKey: invalid hex character \'P\' at position 1; that is keygen\'s whole line: give only the 64 digits after "Public Key:  "', 1);
-  fails(() => encrypt(alice.privateKey, Buffer.from(keygenText(bob)), 'x'), Status.INVALID_HEX, 'recipientPublicKey',
-    `recipientPublicKey: invalid hex character 'G' at position 1${asBytes}`, 1);
+  fails(() => encrypt(alice.privateKey, `x${bob.publicKey}`, 'x'), Status.INVALID_HEX, 'recipientPublicKey',
+    'recipientPublicKey: invalid hex character \'x\' at position 1; something comes before the key\'s 64 digits: give the digits alone', 1);
+  fails(() => encrypt(alice.privateKey, Buffer.from(`Private Key: ${bob.privateKey}\n`), 'x'), Status.INVALID_HEX,
+    'recipientPublicKey', 'recipientPublicKey: invalid hex character \'P\' at position 1; that is keygen\'s second ' +
+    'line, its private key: the public key is on its third line, the 64 digits after "Public Key:  "', 1);
   fails(() => encrypt(alice.privateKey, bob.publicKey.slice(1), 'x'), Status.INVALID_HEX, 'recipientPublicKey',
     'recipientPublicKey: odd number of hex digits (63)', undefined);
   fails(() => decrypt(bob.privateKey, alice.publicKey, `${line.slice(0, 40)}\n ${line.slice(40)}zz\n`), Status.INVALID_HEX,
     'sealed', `sealed: invalid hex character 'z' at position ${digits.length + 1}`, digits.length + 1);
   fails(() => decrypt(bob.privateKey, alice.publicKey, Buffer.from(`${line}\u00e9`)), Status.INVALID_HEX,
-    'sealed', `sealed: invalid hex character '\\xc3' at position ${digits.length + 1}${asBytes}`, digits.length + 1);
+    'sealed', `sealed: invalid hex character '\\xc3' at position ${digits.length + 1}`, digits.length + 1);
   fails(() => decrypt(bob.privateKey, alice.publicKey, `${line}\u00e9`), Status.INVALID_HEX,
     'sealed', `sealed: invalid hex character '\\xc3' at position ${digits.length + 1}`, digits.length + 1);
   fails(() => decrypt(bob.privateKey, alice.publicKey, Buffer.from(line.slice(0, -1))), Status.INVALID_HEX,
-    'sealed', `sealed: odd number of hex digits (${digits.length - 1})${asBytes}`, undefined);
+    'sealed', `sealed: odd number of hex digits (${digits.length - 1})`, undefined);
   fails(() => encrypt(new Uint8Array(31), bob.publicKey, 'x'), Status.INVALID_SIZE, 'senderPrivateKey',
     'senderPrivateKey: a private key is 32 bytes or a key text, got 31 bytes', undefined);
 });

@@ -48,7 +48,7 @@ enum qv_status {
   QV_ERR_LIBRARY_UNAVAILABLE = -6,  /* libsodium could not be initialised */
   QV_ERR_OUTPUT_TOO_LONG = -7,      /* never returned: kept so that no value is reused */
   QV_ERR_BUFFER_TOO_SMALL = -8,     /* an output buffer's capacity is too small */
-  QV_ERR_OUT_OF_MEMORY = -9,        /* since 1.1 none allocates but qv_verdict_text */
+  QV_ERR_OUT_OF_MEMORY = -9,        /* never returned since 1.1: nothing allocates */
   QV_ERR_INVALID_ARGUMENT = -10     /* a required pointer is NULL, or an overlap not allowed */
 };
 
@@ -204,19 +204,23 @@ int qv_judge_text(struct qv_verdict *verdict, int kind, const char *text, size_t
  * for QV_OK) and a NUL to words, whose capacity must be at least the
  * length plus 1: otherwise QV_ERR_BUFFER_TOO_SMALL, and *words_len is still
  * set to the length. words may be NULL when capacity is 0, to ask for the
- * length. QV_ERR_INVALID_ARGUMENT for a verdict of no known kind. */
+ * length. QV_ERR_INVALID_ARGUMENT for a verdict of no known kind. The words
+ * are built in a few hundred bytes of the heap, the one allocation of the
+ * C interface. */
 int qv_verdict_text(char *words, size_t capacity, size_t *words_len,
                     const struct qv_verdict *verdict);
 
 /* Whether len bytes at bytes, given where a key (QV_TEXT_PRIVATE_KEY or
  * QV_TEXT_PUBLIC_KEY) or a sealed message (QV_TEXT_SEALED) goes, are one of
  * the program's texts rather than a key's 32 bytes or a sealed message: 1
- * or 0. A UTF-8 or UTF-16 mark first makes a text; otherwise key bytes are
- * a text when all are printable ASCII, tabs and line breaks (looked at with
- * no branch on their values), and sealed bytes when they begin with
- * "Ciphertext: " or keygen's "Generated KeyPair:", or their first 32 bytes
- * are digits, blanks and line breaks, at least one a digit (a sealed
- * message begins with a random key). */
+ * or 0. Key bytes are a text when, 32 of them, they begin with a UTF-8 or
+ * UTF-16 mark or are all printable ASCII, tabs and line breaks (looked at
+ * with no branch on their values), and, of any other length, when they
+ * begin with a mark or are text at all (UTF-8, or UTF-16 without its mark).
+ * Sealed bytes are a text when they begin with a mark, "Ciphertext: " or
+ * keygen's "Generated KeyPair:", are UTF-16 without a mark, or their first
+ * 32 bytes are digits, blanks and line breaks, at least one a digit (a
+ * sealed message begins with a random key). */
 int qv_is_text(int kind, const uint8_t *bytes, size_t len);
 
 /* A public key from text_len bytes at text, as a key file holds one: its 64

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine.hpp"
 #include "framing.hpp"
 
 namespace {
@@ -113,7 +114,7 @@ TextHint encodingHint(std::string_view text, const TextOrigin& origin) {
 // bytes pass here.
 unsigned textBit(unsigned char b) {
   const unsigned printable = ((static_cast<unsigned>(b) - 0x20u) | (0x7eu - b)) >> 31 ^ 1u;
-  const auto is = [b](unsigned char c) { return ((static_cast<unsigned>(b ^ c)) - 1u) >> 31; };
+  const auto is = [b](unsigned char c) { return (static_cast<unsigned>(b ^ c) - 1u) >> 31; };
   return printable | is('\t') | is('\n') | is('\r');
 }
 
@@ -160,21 +161,34 @@ TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& orig
 
 bool isToolText(TextRole role, std::string_view bytes) {
   const TextStart start = textStartOf(bytes.substr(0, kTextStartSize));
-  if (start.markSize != 0) return true;
-  if (role != TextRole::kSealed) {
-    unsigned all = 1;
-    for (const char c : bytes) all &= textBit(static_cast<unsigned char>(c));
-    return !bytes.empty() && all == 1;
-  }
-  if (bytes.starts_with(kSealedLine) || bytes.starts_with(kKeygenHeader)) return true;
-  const std::string_view head = bytes.substr(0, 32);
-  bool digit = false;
-  for (const char c : head) {
-    if (isDigit(c)) {
-      digit = true;
-    } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-      return false;
+  if (role == TextRole::kSealed) {
+    // A text saved as UTF-16 without its mark is a text still, to be
+    // refused as such.
+    if (start.markSize != 0 || kindOfText(bytes.substr(0, 64)) == TextKind::kUtf16WithoutMark ||
+        bytes.starts_with(kSealedLine) || bytes.starts_with(kKeygenHeader)) {
+      return true;
     }
+    const std::string_view head = bytes.substr(0, 32);
+    bool digit = false;
+    for (const char c : head) {
+      if (isDigit(c)) {
+        digit = true;
+      } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+        return false;
+      }
+    }
+    return digit;
   }
-  return digit;
+  // Bytes of any length but a key's are no key's bytes, and may be looked
+  // at as they are: text of any kind is a text.
+  if (bytes.size() != engine::kKeySize)
+    return start.markSize != 0 || kindOfText(bytes) != TextKind::kNotText;
+  // 32 bytes may be a key's own: looked at with no branch on them.
+  const auto at = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const auto is = [](unsigned char b, unsigned char c) { return (static_cast<unsigned>(b ^ c) - 1u) >> 31; };
+  const unsigned mark = (is(at(0), 0xef) & is(at(1), 0xbb) & is(at(2), 0xbf)) |
+                        (is(at(0), 0xff) & is(at(1), 0xfe)) | (is(at(0), 0xfe) & is(at(1), 0xff));
+  unsigned all = 1;
+  for (const char c : bytes) all &= textBit(static_cast<unsigned char>(c));
+  return (all | mark) == 1;
 }

@@ -95,11 +95,12 @@ struct SealedDigits {
 TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& origin);
 
 // Whether `bytes` given where a key or a sealed message goes are one of the
-// tool's texts rather than the key's 32 bytes or a sealed message's bytes:
-// they begin with a mark (UTF-8, or UTF-16 of ASCII); for a key, they are
-// all printable ASCII, tabs and line breaks (which 32 random bytes are once
-// in 10^13), looked at with no branch on a byte; for
-// a sealed message, "Ciphertext: " or keygen's first line, or in the first
-// 32 bytes only digits, blanks and line breaks (a sealed message begins
+// tool's texts rather than the key's 32 bytes or a sealed message's bytes.
+// For a key: 32 bytes that begin with a mark or are all printable ASCII,
+// tabs and line breaks (which 32 random bytes are once in 10^13), looked at
+// with no branch on a byte; bytes of any other length that begin with a
+// mark or are text at all (kindOfText). For a sealed message: a mark, UTF-16
+// without one, "Ciphertext: " or keygen's first line, or only digits,
+// blanks and line breaks in the first 32 bytes (a sealed message begins
 // with a random key).
 bool isToolText(TextRole role, std::string_view bytes);
