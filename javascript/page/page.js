@@ -16,11 +16,6 @@ const byId = (id) => document.getElementById(id);
 const field = (id) => byId(id).value.trim();
 let api, wasm;
 
-// What the page calls each argument the package may name in a failure.
-const fieldOf = {
-  senderPrivateKey: 'private-key', recipientPublicKey: 'seal-public',
-  recipientPrivateKey: 'private-key', senderPublicKey: 'open-public', sealed: 'open-sealed',
-};
 
 // A refusal the page shows: its words, the fields it is about, and the
 // program's words for a detail.
@@ -77,9 +72,7 @@ function clearError(name) {
 // the fields it is about and takes the focus to the first.
 function showError(name, failure) {
   let refusal = failure;
-  if (!(failure instanceof Refusal) && failure.argument) {
-    refusal = new Refusal([fieldOf[failure.argument]], { words: failure.message, program: failure.message });
-  } else if (!(failure instanceof Refusal)) {
+  if (!(failure instanceof Refusal)) {
     const { fields, words, program } = failureWords(failure, sectionFields[name]);
     refusal = new Refusal(fields, { words, program });
   }

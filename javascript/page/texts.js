@@ -118,12 +118,20 @@ const failures = {
   },
 };
 
-/** The page's refusal for a failure of the engine: its words, its fields, and the program's words. */
+/**
+ * The page's refusal for a failure of the engine: its words, its fields
+ * (of `fields`, the section's), and the program's words. A sealed message
+ * whose one-time key is of small order did not open, as any other; a key of
+ * small order is that key's failure.
+ */
 export function failureWords(failure, fields) {
-  const known = failures[failure.code];
+  const code = failure.argument === 'sealed' && failure.code === 'QV_ERR_LOW_ORDER_POINT'
+    ? 'QV_ERR_AUTHENTICATION' : failure.code;
+  const known = failures[code];
+  if (!known) return { words: `The page could not do this: ${failure.message}.`, fields: [], program: '' };
   return {
-    words: known?.words ?? 'The page could not do this.',
-    fields: (known?.fields ?? []).filter((id) => fields.includes(id)),
+    words: known.words,
+    fields: known.fields.filter((id) => fields.includes(id)),
     program: failure.message,
   };
 }

@@ -133,10 +133,9 @@ test('the guide\'s failures are what the package throws, word for word', () => {
   const thrown = execFileSync(process.execPath, ['--input-type=module', '-e', `
     import { decrypt, encrypt, generateKeyPair } from 'quorvaline';
     const { privateKey, publicKey } = generateKeyPair();
-    const sealed = Buffer.from(encrypt(privateKey, publicKey, 'hi'.repeat(20)).replace(/^(.{186})./, '$1z'));
     for (const run of [() => encrypt('0123x' + privateKey.slice(5), publicKey, 'hi'),
       () => encrypt(privateKey, 'Public Key:  ' + publicKey, 'hi'), () => encrypt(privateKey, publicKey.slice(2), 'hi'),
-      () => decrypt(privateKey, publicKey, sealed), () => encrypt(privateKey, publicKey, new Uint8Array(2 ** 26 + 1))]) {
+      () => decrypt(privateKey, publicKey, 'sealed.txt'), () => encrypt(privateKey, publicKey, new Uint8Array(2 ** 26 + 1))]) {
       try { run(); } catch (error) { console.log(error.message); }
     }`], { cwd: project, encoding: 'utf8' });
   assert.equal(thrown, listed);

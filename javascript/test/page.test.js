@@ -385,6 +385,7 @@ test('every wrong input says what is wrong in the page\'s words, marks its field
     ['seal-bad-character', 'seal', { 'seal-public': `${bob.publicKey.slice(0, 9)}g${bob.publicKey.slice(10)}` }, ['seal-public'], 'Not sealed. The recipient\'s public key holds a character \'g\' that is not a digit at position 10: only digits 0-9 and letters a-f belong there. Type or paste it again.'],
     ['seal-short-public-key', 'seal', { 'seal-public': bob.publicKey.slice(2) }, ['seal-public'], 'Not sealed. The recipient\'s public key is cut short: it has 62 digits, and a key has 64. Paste all of it, and nothing else.'],
     ['seal-bad-private-key', 'seal', { 'private-key': `${mine.privateKey.slice(0, 20)}x${mine.privateKey.slice(21)}` }, ['private-key'], 'Not sealed. Your private key holds a character that is not a digit at position 21: only digits 0-9 and letters a-f belong there. Type or paste it again.'],
+    ['seal-key-of-small-order', 'seal', { 'seal-public': '00'.repeat(32) }, ['seal-public'], 'Not sealed. That public key is not one keygen makes: no message can be sealed to it or opened from it. Ask for the key again.'],
     ['open-no-sealed-message', 'open', { 'open-sealed': '' }, ['open-sealed'], 'Not opened. The sealed message is empty: paste the line encrypt wrote, or its digits.'],
     ['open-bad-character', 'open', { 'open-sealed': `${line.slice(0, 20)}\r\n${line.slice(20, 30)}z${line.slice(31)}` }, ['open-sealed'], 'Not opened. The sealed message holds a character \'z\' that is not a digit at position 19, not counting "Ciphertext: ", blanks and line breaks: only digits 0-9 and letters a-f belong there. Paste all of it again.'],
     ['open-odd-digits', 'open', { 'open-sealed': line.slice(0, -1) }, ['open-sealed'], `Not opened. The sealed message has an odd number of digits, ${line.length - 13}: one is missing or one is extra. Paste all of it again.`],
@@ -526,6 +527,13 @@ test('a 16 MiB message seals in a worker: the page shows its steps, answers mean
     message.value = 'a'.repeat(length);
     message.dispatchEvent(new Event('input', { bubbles: true }));
   }, long.length);
+  // The page's workers, made by the tests before, held by the debugger at
+  // their next step, so that the stop lands while the seal is under way.
+  assert.ok(page.workers().length > 0);
+  for (const worker of page.workers()) {
+    await worker.client.send('Debugger.enable');
+    await worker.client.send('Debugger.pause');
+  }
   await page.click('#seal-run');
   await page.waitForSelector('#seal-work:not([hidden])');
   // The page's own thread answers while the worker seals.
