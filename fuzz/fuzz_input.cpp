@@ -113,9 +113,23 @@ void checkRoundTrip(std::string_view input) {
   const std::string_view keyText(key.data(), key.find_last_not_of(" \t") + 1);
   if (keyText == "Generated KeyPair:") return;
 
-  const std::string keyFile =
-      "Generated KeyPair:\nPrivate Key: " + key + "\nPublic Key:  " + rest + "\n";
+  // A public key of 64 digits, from the rest's own digits first.
+  std::string publicKey;
+  for (const char c : rest + std::string(64, '0')) {
+    if (std::isxdigit(static_cast<unsigned char>(c)) != 0 && publicKey.size() < 64) publicKey += c;
+  }
+  const std::string keyLines =
+      "Generated KeyPair:\nPrivate Key: " + key + "\nPublic Key:  " + publicKey;
+  const std::string keyFile = keyLines + "\n";
   check(privateKeyTextOf(keyFile) == keyText && linesAfterKey(keyFile) == 0);
+  check(keygenPublicKeyTextOf(keyFile) == publicKey);
+  // The rest on the public key's line is never part of the key's lines.
+  const std::string joined = keyLines + rest + "\n";
+  const KeyLines joinedLines = keyLinesOf(joined, true);
+  check(joinedLines.outcome == KeyLines::Outcome::kComplete && joinedLines.keyText == keyText &&
+        !joinedLines.ended && joinedLines.publicKeyText == publicKey);
+  check(joined.find_first_not_of(" \t", keyLines.size()) == joinedLines.length);
+  check(linesAfterKey(joined) == 1);
   check(privateKeyTextOf(keyFile + "\n \t\r\n") == keyText && linesAfterKey(keyFile + "\n\n") == 0);
   check(linesAfterKey(keyFile + rest) == 1);
   for (const std::string& both :

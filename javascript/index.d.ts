@@ -150,7 +150,7 @@ export type TextHint =
   | 'FILE_NAME' | 'WHOLE_KEYGEN_LINE' | 'KEYGEN_FIRST_LINE' | 'KEYGEN_PRIVATE_LINE' | 'KEYGEN_PUBLIC_LINE'
   | 'KEYGEN_CUT_SHORT' | 'ENCRYPT_LINE' | 'SEALED_WHERE_KEY' | 'CHARACTER_BEFORE_KEY' | 'NO_BREAK_AFTER_KEY'
   | 'UTF8_MARK' | 'UTF16_NOT_ASCII' | 'UTF16_WITHOUT_MARK' | 'UTF32' | 'NOT_ASCII' | 'NOT_TEXT'
-  | 'CUT_IN_CHARACTER';
+  | 'CUT_IN_CHARACTER' | 'NOT_ITS_OWN_PUBLIC_KEY';
 
 /** All of the above as one object, for `import quorvaline from 'quorvaline'`. */
 declare const quorvaline: {

@@ -38,7 +38,7 @@ static const char* const hint_names[] = {
     "KEYGEN_PRIVATE_LINE", "KEYGEN_PUBLIC_LINE", "KEYGEN_CUT_SHORT", "ENCRYPT_LINE",
     "SEALED_WHERE_KEY",    "CHARACTER_BEFORE_KEY", "NO_BREAK_AFTER_KEY", "UTF8_MARK",
     "UTF16_NOT_ASCII",     "UTF16_WITHOUT_MARK", "UTF32",            "NOT_ASCII",
-    "NOT_TEXT",            "CUT_IN_CHARACTER",
+    "NOT_TEXT",            "CUT_IN_CHARACTER",   "NOT_ITS_OWN_PUBLIC_KEY",
 };
 
 static PyObject* new_none(void) {

@@ -373,6 +373,42 @@ TEST(CInterface, HexInPlaceWorksAndEveryOtherOverlapIsRefused) {
   }
 }
 
+// A sealed text decodes in place too, as ASCII, wrapped or as UTF-16, and
+// any other overlap of the bytes it may write (half the text's length, or
+// half its digits for a smaller capacity) with the text is refused, with
+// nothing written.
+TEST(CInterface, SealedTextInPlaceWorksAndEveryOtherOverlapIsRefused) {
+  const Bytes bytes = {0x00, 0x0f, 0xa5, 0xff, 0x10, 0x7e, 0x81};
+  const std::string line = "Ciphertext: 000fa5ff107e81\r\n";
+  constexpr std::ptrdiff_t kAt = 80;  // where the text lies in the buffer
+  for (const std::string& sealed :
+       {line, std::string("000f a5ff\n107e81"), "\xff\xfe" + utf16Of(line)}) {
+    const auto textSize = static_cast<std::ptrdiff_t>(sealed.size());
+    for (const std::size_t capacity : {sealed.size() / 2, bytes.size()}) {
+      const auto written = static_cast<std::ptrdiff_t>(capacity);
+      for (std::ptrdiff_t offset = -written - 2; offset <= textSize + 2; ++offset) {
+        std::vector<char> buffer(2 * kAt, 'x');
+        std::memcpy(buffer.data() + kAt, sealed.data(), sealed.size());
+        const std::vector<char> before = buffer;
+        auto* const out = reinterpret_cast<std::uint8_t*>(buffer.data() + kAt + offset);
+        std::size_t length = 9;
+        const int status =
+            qv_sealed_from_text(out, capacity, &length, buffer.data() + kAt, sealed.size());
+        const std::string where = testing::PrintToString(sealed) + " into " +
+                                  std::to_string(capacity) + " bytes at " + std::to_string(offset);
+        if (offset == 0 || offset >= textSize || offset <= -written) {
+          EXPECT_EQ(status, QV_OK) << where;
+          EXPECT_EQ(Bytes(out, out + length), bytes) << where;
+        } else {
+          EXPECT_EQ(status, QV_ERR_INVALID_ARGUMENT) << where;
+          EXPECT_EQ(length, 0u) << where;
+          EXPECT_EQ(buffer, before) << where << ": wrote";
+        }
+      }
+    }
+  }
+}
+
 // In place, the halving loop ends on the first byte, whose digits overwrite
 // it: every value of that byte, at every length up to vectors of every width
 // in the later halves and tails of every length, gives the text that
@@ -432,6 +468,20 @@ TEST(CInterface, KeyFilesAndSealedLinesReadAsTheProgramReadsThem) {
       {"Private Key: " + priv, QV_ERR_INVALID_HEX},
       {keyFile + "\n\n", QV_OK},
       {keyFile + "\n" + priv, QV_ERR_INVALID_HEX},
+      // keygen's third line is its prefix, the private key's own public key
+      // and blanks: nothing after them, and no other key.
+      {keyFile + " \t\n", QV_OK},
+      {keyFile.substr(0, keyFile.size() - 64) + "8520F0098930A754748B7DDCB43EF75A0DBF3A0D26381AF4EB"
+                                                "A4A98EAA9B4E6A",
+       QV_OK},
+      {keyFile + "Dear Bob,\n", QV_ERR_INVALID_HEX},
+      {keyFile + "0", QV_ERR_INVALID_HEX},
+      {keyFile + " more", QV_ERR_INVALID_HEX},
+      {keyFile.substr(0, keyFile.size() - 64) + "any words at all", QV_ERR_INVALID_HEX},
+      {keyFile.substr(0, keyFile.size() - 64) + "00", QV_ERR_INVALID_HEX},
+      {keyFile.substr(0, keyFile.size() - 64), QV_ERR_INVALID_HEX},
+      {keyFile.substr(0, keyFile.size() - 1), QV_ERR_INVALID_HEX},
+      {keyFile.substr(0, keyFile.size() - 64) + priv, QV_ERR_INVALID_HEX},
   };
   const Bytes expected = bytesOf(priv);
   for (const KeyCase& c : keys) {
@@ -537,26 +587,75 @@ TEST(CInterface, TextsAsWindowsSavesThemRead) {
       {"\xff\xfe" + utf16Of(priv) + std::string(1, '\0'), QV_ERR_INVALID_HEX},
       {std::string("\xff\xfe\0\0", 4) + utf16Of(priv), QV_ERR_INVALID_HEX},
       {"\xef\xbb\xbf\xef\xbb\xbf" + priv, QV_ERR_INVALID_HEX},
-      {"\xff\xfe" + utf16Of(keyFile + std::string(1024, '\n')), QV_ERR_INVALID_SIZE},
-      {"\xff\xfe" + utf16Of(keyFile + std::string(1025 - keyFile.size(), '\n')),
+      // Past the 1 MiB the program reads, its mark aside.
+      {"\xff\xfe" + utf16Of(keyFile + std::string((1 << 19) + 1 - keyFile.size(), '\n')),
        QV_ERR_INVALID_SIZE},
+      // Cut short by a byte, on the stack and on the heap.
+      {"\xff\xfe" + utf16Of(keyFile).substr(1), QV_ERR_INVALID_HEX},
+      {"\xfe\xff" + utf16Of(keyFile + std::string(1024, ' '), true).substr(1), QV_ERR_INVALID_HEX},
   };
   for (const Case& c : refused) {
     std::uint8_t key[QV_KEY_BYTES];
     EXPECT_EQ(qv_private_key_from_text(key, c.text.data(), c.text.size()), c.status) << c.text;
     EXPECT_EQ(Bytes(std::begin(key), std::end(key)), Bytes(QV_KEY_BYTES)) << c.text;
   }
-  // The longest UTF-16 key file read on the stack, 1024 characters, is read.
-  const std::string longest =
-      "\xff\xfe" + utf16Of(keyFile + std::string(1024 - keyFile.size(), '\n'));
-  std::uint8_t longestKey[QV_KEY_BYTES];
-  EXPECT_EQ(qv_private_key_from_text(longestKey, longest.data(), longest.size()), QV_OK);
+  // UTF-16 key files are read at each end of the stack's room for them, 1024
+  // characters, and up to the 1 MiB the program reads, in either byte order,
+  // the key on a long line too.
+  for (const std::size_t characters :
+       {std::size_t{1024}, std::size_t{1025}, std::size_t{1} << 19}) {
+    for (const std::string& text : {keyFile + std::string(characters - keyFile.size(), '\n'),
+                                    priv + std::string(characters - priv.size() - 1, ' ') + "\n"}) {
+      for (const std::string& bytes :
+           {"\xff\xfe" + utf16Of(text), "\xfe\xff" + utf16Of(text, true)}) {
+        std::uint8_t key[QV_KEY_BYTES];
+        EXPECT_EQ(qv_private_key_from_text(key, bytes.data(), bytes.size()), QV_OK) << characters;
+        EXPECT_EQ(Bytes(std::begin(key), std::end(key)), bytesOf(priv)) << characters;
+      }
+    }
+  }
   const std::string notAscii = "\xfe\xff" + utf16Of("00ff→0", true);
   Bytes out(3, 0xaa);
   std::size_t length = 9;
   EXPECT_EQ(qv_sealed_from_text(out.data(), out.size(), &length, notAscii.data(), notAscii.size()),
             QV_ERR_INVALID_HEX);
   EXPECT_EQ(length, 0u);
+}
+
+// A UTF-16 sealed text is converted on the stack 4096 characters at a time:
+// texts that end at each side of that room and of twice it read whole, in
+// either byte order, with room for half the bytes or for just the digits;
+// one more byte, half a character, is refused and leaves nothing.
+TEST(CInterface, Utf16SealedTextsAtTheEdgesOfTheStacksRoomRead) {
+  for (const std::size_t bytes : {8190, 8191, 8192, 8193, 8194, 16383, 16384, 16385, 16386}) {
+    const std::size_t characters = bytes / 2;
+    std::string digits;
+    for (std::size_t i = 0; i + 1 < characters; i += 2) digits += i % 4 == 0 ? "a5" : "0f";
+    const std::string text = digits + std::string(characters - digits.size(), '\n');
+    const Bytes expected = bytesOf(digits);
+    for (const bool bigEndian : {false, true}) {
+      const std::string sealed = (bigEndian ? "\xfe\xff" : "\xff\xfe") + utf16Of(text, bigEndian) +
+                                 std::string(bytes % 2, '0');
+      for (const std::size_t capacity : {sealed.size() / 2, expected.size()}) {
+        const std::string where = std::to_string(bytes) + " bytes" +
+                                  (bigEndian ? ", big-endian" : "") + " into " +
+                                  std::to_string(capacity);
+        Bytes out(capacity, 0xaa);
+        std::size_t length = 9;
+        const int status =
+            qv_sealed_from_text(out.data(), out.size(), &length, sealed.data(), sealed.size());
+        if (bytes % 2 == 0) {
+          EXPECT_EQ(status, QV_OK) << where;
+          EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length)), expected)
+              << where;
+        } else {
+          EXPECT_EQ(status, QV_ERR_INVALID_HEX) << where;
+          EXPECT_EQ(length, 0u) << where;
+          EXPECT_EQ(out, Bytes(capacity)) << where << ": not zeroed";
+        }
+      }
+    }
+  }
 }
 
 // The functions share no state: many threads sealing and opening at once

@@ -385,6 +385,7 @@ TEST(Cli, HintsWhereAUserGoesWrong) {
   const std::string clefFile =
       testing::TempDir() + "quorvaline-hint-clé-ключ-" + std::to_string(getpid()) + ".key";
   { std::ofstream(std::filesystem::path(std::u8string(clefFile.begin(), clefFile.end()))) << "x"; }
+  const std::string folder = testing::TempDir();
   const ExactCase cases[] = {
       {{"decrypt", "-recipient-priv", kBobPriv, "-sender-pub", kAlicePub, "-ciphertext",
         "Ciphertext: " + sealed},
@@ -418,6 +419,19 @@ TEST(Cli, HintsWhereAUserGoesWrong) {
        "",
        "Invalid recipient public key: invalid hex character '/' at position 1; that is the name "
        "of a file: give the key's 64 digits themselves\n"},
+      // A folder is not a file to give on standard input.
+      {{"encrypt", "-sender-priv", folder, "-recipient-pub", kBobPub, "-msg", "m"},
+       1,
+       "",
+       "Invalid sender private key: invalid hex character at position 1\n"},
+      {{"decrypt", "-recipient-priv", folder, "-sender-pub", kAlicePub, "-ciphertext", sealed},
+       1,
+       "",
+       "Invalid recipient private key: invalid hex character at position 1\n"},
+      {{"encrypt", "-sender-priv", kAlicePriv, "-recipient-pub", folder, "-msg", "m"},
+       1,
+       "",
+       "Invalid recipient public key: invalid hex character '/' at position 1\n"},
       {{"encrypt", "-sender-priv", "Private Key: " + kAlicePriv, "-recipient-pub", kBobPub, "-msg",
         "m"},
        1,
@@ -463,6 +477,14 @@ TEST(Cli, PrivateKeyFilesStayPrivate) {
     EXPECT_EQ(sealed.err, readable ? warning : "");
   }
   fs::remove(keyFile);
+  // A folder that others can read is no key file to warn of: it is not read.
+  const ProcessResult folder =
+      runProcess("/bin/sh", {"-c",
+                             "exec \"$0\" encrypt -sender-priv - -recipient-pub \"$1\" "
+                             "-msg m < \"$2\"",
+                             QUORVALINE_BINARY, kBobPub, "/"});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "Error reading standard input: Is a directory\n");
 }
 
 // What keygen leaves on one kind of standard output: the descriptor it is
@@ -740,6 +762,9 @@ TEST(CliStdin, EveryRowOfTheTableOfTextsGetsItsVerdict) {
       continue;
     }
     EXPECT_EQ(result.status, 1);
+    // A key file whose key reads but whose public key is another's is told
+    // as what was read being wrong.
+    if (verdict.hint == TextHint::kNotItsOwnPublicKey) words = "Error reading standard input: ";
     EXPECT_EQ(result.err, words + messages::verdictWords(verdict, role, c.asValue ? option : "") + "\n");
   }
   EXPECT_GT(ran, 100u);
@@ -954,6 +979,58 @@ TEST(CliStdin, KeyFilesWithBlankLinesAndTrailingBlanksRead) {
     EXPECT_EQ(result.status, c.err.empty() ? 0 : 1) << c.input;
     EXPECT_EQ(result.out, c.err.empty() ? "Plaintext: noon\n" : "") << c.input;
     EXPECT_EQ(result.err, c.err) << c.input;
+  }
+}
+
+// keygen's third line is its prefix, the private key's own public key and
+// blanks: nothing more on it is taken, so that a message's first line joined
+// to a key file without its last line break (cat key letter) is never lost,
+// and another public key there is refused as a damaged file, on every way
+// the key file is read.
+TEST(CliStdin, KeygenThirdLineIsThePrivateKeysOwnPublicKeyAlone) {
+  const std::string sealed = sealedFrom(run(encryptArgs(kAlicePriv, kBobPub, "noon")));
+  const std::string block = "Generated KeyPair:\nPrivate Key: " + kBobPriv + "\nPublic Key:  ";
+  const std::string reading = "Error reading standard input: ";
+  const std::string notItsOwn =
+      reading +
+      "the public key on the key file's \"Public Key:  \" line is not its private key's own: "
+      "keygen never writes another, so the file is damaged or was changed\n";
+  const std::string oneLineMore =
+      reading +
+      "1 line after the private key: give the key file alone, as keygen wrote it, or the key's "
+      "64 digits\n";
+  const std::string noLineEnding =
+      reading + "no line ending after the private key: put the message on the next line\n";
+  const std::string noSealed =
+      reading + "no sealed message after the private key: put it on the next line\n";
+  const struct {
+    std::string input;
+    std::string beforeMessage;  // the error with a message after the key (empty: none)
+    std::string beforeSealed;   // with a sealed text after it
+    std::string alone;          // alone
+  } cases[] = {
+      {block + kBobPub + "Dear Alice,\n", noLineEnding, noSealed, oneLineMore},
+      {block + kBobPub + "beef\n", noLineEnding, noSealed, oneLineMore},
+      {block + kBobPub + " \t and more\n", noLineEnding, noSealed, oneLineMore},
+      {block + "any words at all\n", noLineEnding, noSealed, oneLineMore},
+      {block + kAlicePub + "\n", notItsOwn, notItsOwn, notItsOwn},
+      {block + "00\n", notItsOwn, notItsOwn, notItsOwn},
+      {block + "\n", notItsOwn, notItsOwn, notItsOwn},
+      {block + kBobPub.substr(0, 63) + "\n", notItsOwn, notItsOwn, notItsOwn},
+      {block + kBobPub + " \t\n", "", "", ""},
+      {block + "DE9EDB7D7B7DC1B4D35B61C2ECE435373F8343C85B78674DADFC7E146F882B4F\n", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string where = testing::PrintToString(c.input);
+    const ProcessResult message = run(encryptArgs("-", kAlicePub, "-"), c.input + "noon\n");
+    EXPECT_EQ(message.status, c.beforeMessage.empty() ? 0 : 1) << where;
+    EXPECT_EQ(message.err, c.beforeMessage) << where;
+    const ProcessResult both = run(decryptArgs("-", kAlicePub, "-"), c.input + sealed + "\n");
+    EXPECT_EQ(both.out, c.beforeSealed.empty() ? "Plaintext: noon\n" : "") << where;
+    EXPECT_EQ(both.err, c.beforeSealed) << where;
+    const ProcessResult alone = run(decryptArgs("-", kAlicePub, sealed), c.input);
+    EXPECT_EQ(alone.out, c.alone.empty() ? "Plaintext: noon\n" : "") << where;
+    EXPECT_EQ(alone.err, c.alone) << where;
   }
 }
 
@@ -1277,6 +1354,13 @@ TEST(CliText, TextsAsWindowsSavesThemRead) {
         EXPECT_EQ(result.err, "") << where;
       }
     }
+    // One file saved whole (Get-Content bob.key, sealed.txt > both.txt), or
+    // two joined (copy /b), each saved its own way.
+    const std::string whole = savedBy(saving, bobKeyFile() + "Ciphertext: " + sealed + "\n");
+    for (const ProcessResult& result : {run(decryptArgs("-", kAlicePub, "-"), whole),
+                                        runFromFile(decryptArgs("-", kAlicePub, "-"), whole)}) {
+      EXPECT_EQ(result.out, "Plaintext: noon\n") << nameOf(saving) << ", whole: " << result.err;
+    }
     for (const WindowsSaving sealedSaving : kWindowsSavings) {
       const std::string both =
           savedBy(saving, bobKeyFile()) + savedBy(sealedSaving, "Ciphertext: " + sealed + "\n");
@@ -1348,6 +1432,15 @@ TEST(CliText, TextsThatAreNotAsciiAreNamed) {
        sealedIn + "'\\x00' at position 2" + noMark},
       {sealedArgs, "\xff\xfe" + utf16Of(sealed.substr(0, 20) + "…"), 1,
        sealedIn + "'?' at position 21" + notAscii("sealed text")},
+      // After a UTF-16 key file, a text saved with it as UTF-16 is told as
+      // UTF-16, and one saved apart by what it is.
+      {decryptArgs("-", kAlicePub, "-"),
+       savedBy(WindowsSaving::kNotepadUnicode, bobKeyFile() + sealed.substr(0, 20) + "…"), 1,
+       sealedIn + "'?' at position 21" + notAscii("sealed text")},
+      {decryptArgs("-", kAlicePub, "-"),
+       savedBy(WindowsSaving::kNotepadUnicode, bobKeyFile()) +
+           utf16Of(sealed.substr(0, 20) + "\r\n", true),
+       1, sealedIn + "'\\x00' at position 1" + noMark},
       {encryptArgs("-", kBobPub), cutShort("\xff\xfe" + utf16Of(kAlicePriv)), 1,
        keyIn + "64" + halfCharacter},
       {decryptArgs("-", kAlicePub, "-"), cutShort("\xfe\xff" + utf16Of(kBobPriv, true)), 1,

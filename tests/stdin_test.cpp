@@ -53,9 +53,11 @@ std::expected<std::size_t, int> readInput(char* out, std::size_t size) {
 
 void* reserveRegion(std::size_t capacity, std::size_t) { return std::calloc(capacity, 1); }
 void releaseRegion(void* data, std::size_t) { std::free(data); }
-// Standard input here is never a file to map, nor of a known size.
+// Standard input here is of no known size, and a file to map only when a
+// test gives one: the bytes after the reads.
+std::string mappedFile;
 std::size_t inputFileBytesLeft() { return 0; }
-std::span<const char> mapInput() { return {}; }
+std::span<const char> mapInput() { return mappedFile; }
 void doneWithMappedInput(std::span<const char>) {}
 void unmapInput(std::span<const char>) {}
 
@@ -78,19 +80,26 @@ TEST(StandardInput, KeyLinesSplitAtAnyByteAreFound) {
   }
 }
 
-// A UTF-16 key file, and a sealed text after it with a mark of its own, are
-// read as their characters wherever the reads split them, inside a
-// character or a mark included.
+// A UTF-16 key file, and a sealed text after it, are read as their
+// characters wherever the reads split them, inside a character or a mark
+// included: the text with a mark of its own, of either byte order, or
+// without one, as one file saved whole as UTF-16 holds it, or as ASCII.
 TEST(StandardInput, Utf16TextsSplitAtAnyByteAreRead) {
   const std::string keyFile =
       "Generated KeyPair:\r\nPrivate Key: " + kBobPriv + "\r\nPublic Key:  " + kBobPub + "\r\n";
-  for (const std::string& key :
-       {"\xff\xfe" + utf16Of(keyFile), "\xfe\xff" + utf16Of(keyFile, true)}) {
-    const std::string input = key + "\xfe\xff" + utf16Of("Ciphertext: 00ff\r\n", true);
-    for (std::size_t at = 1; at < input.size(); ++at) {
-      const Split split = readSplit({input.substr(0, at), input.substr(at)});
-      EXPECT_EQ(split.keyText, kBobPriv) << "split at " << at;
-      EXPECT_EQ(split.rest, "Ciphertext: 00ff\r\n") << "split at " << at;
+  const std::string sealed = "Ciphertext: 00ff\r\n";
+  for (const bool bigEndian : {false, true}) {
+    const std::string mark = bigEndian ? "\xfe\xff" : "\xff\xfe";
+    const std::string otherMark = bigEndian ? "\xff\xfe" : "\xfe\xff";
+    const std::string key = mark + utf16Of(keyFile, bigEndian);
+    for (const std::string& after : {utf16Of(sealed, bigEndian), mark + utf16Of(sealed, bigEndian),
+                                     otherMark + utf16Of(sealed, !bigEndian), sealed}) {
+      const std::string input = key + after;
+      for (std::size_t at = 1; at < input.size(); ++at) {
+        const Split split = readSplit({input.substr(0, at), input.substr(at)});
+        EXPECT_EQ(split.keyText, kBobPriv) << "split at " << at;
+        EXPECT_EQ(split.rest, sealed) << testing::PrintToString(input) << " split at " << at;
+      }
     }
   }
 }
@@ -127,6 +136,35 @@ TEST(TextKinds, EachEdgeIsToldApart) {
   for (const auto& c : cases) {
     EXPECT_EQ(kindOfText(c.text), c.kind) << testing::PrintToString(c.text);
   }
+}
+
+// The limit on a text counts its characters, UTF-16's too, read or mapped.
+TEST(StandardInput, TheLimitOnAUtf16TextCountsItsCharacters) {
+  constexpr std::size_t kLimit = 100;
+  const auto read = [](const std::string& text, bool mapped) {
+    // The first reads tell the text's start; a mapping holds the rest.
+    pieces = {mapped ? text.substr(0, kTextStartSize) : text};
+    nextPiece = 0;
+    mappedFile = mapped ? text.substr(kTextStartSize) : "";
+    StandardInput input;
+    std::string got;
+    auto done = input.readPieces(kLimit, "too long", [&](std::string_view p) { got += p; });
+    mappedFile.clear();
+    return done ? got : done.error();
+  };
+  const std::string characters(kLimit, '0');
+  for (const bool bigEndian : {false, true}) {
+    const std::string mark = bigEndian ? "\xfe\xff" : "\xff\xfe";
+    for (const bool mapped : {false, true}) {
+      const std::string where =
+          std::string(bigEndian ? "big" : "little") + "-endian, " + (mapped ? "mapped" : "read");
+      EXPECT_EQ(read(mark + utf16Of(characters, bigEndian), mapped), characters) << where;
+      EXPECT_EQ(read(mark + utf16Of(characters + "0", bigEndian), mapped), "too long") << where;
+      EXPECT_EQ(read(mark + utf16Of(characters, bigEndian) + "0", mapped), "too long") << where;
+    }
+  }
+  EXPECT_EQ(read(characters, false), characters);
+  EXPECT_EQ(read(characters + "0", true), "too long");
 }
 
 TEST(StandardInput, KeyLinesWithoutAnEndAreRefusedAtTheLimit) {

@@ -187,7 +187,8 @@ int hintNamed(const std::string& name) {
                                        "UTF32",
                                        "NOT_ASCII",
                                        "NOT_TEXT",
-                                       "CUT_IN_CHARACTER"};
+                                       "CUT_IN_CHARACTER",
+                                       "NOT_ITS_OWN_PUBLIC_KEY"};
   for (std::size_t i = 0; i < std::size(kNames); ++i)
     if (name == kNames[i]) return static_cast<int>(i);
   throw std::runtime_error("texts.json: no hint " + name);

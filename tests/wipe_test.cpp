@@ -12,6 +12,7 @@
 
 #include "engine.hpp"
 #include "hex.hpp"
+#include "quorvaline.h"
 #include "seal.hpp"
 #include "secret.hpp"
 
@@ -256,6 +257,29 @@ TEST_F(Wiping, PrivateKeysAndTheirDecodedTextsAreWiped) {
     return bytes.size() == 32 && std::equal(bytes.begin(), bytes.begin() + 31, kSenderPriv.begin());
   });
   EXPECT_TRUE(partWiped) << "the part of a key text decoded before the text failed";
+}
+
+// The C interface reads a UTF-16 key file through a copy of its characters
+// as ASCII, on the stack or, past 1024 characters, on the heap: the copy is
+// wiped, on success and on failure.
+TEST_F(Wiping, TheCInterfaceWipesItsCopyOfAUtf16KeyText) {
+  const std::string keyFile = "Generated KeyPair:\nPrivate Key: " + engine::HexEncode(kSenderPriv) +
+                              "\nPublic Key:  " + engine::HexEncode(basePoint(kSenderPriv)) + "\n";
+  for (const std::size_t blankLines : {std::size_t{0}, std::size_t{1024}}) {
+    for (const std::string& ascii : {keyFile, "\n" + keyFile}) {
+      const std::string text = ascii + std::string(blankLines, '\n');
+      std::string utf16 = "\xff\xfe";
+      for (const char c : text) utf16 += std::string{c, '\0'};
+      wiped.clear();
+      std::uint8_t key[32];
+      const int status = qv_private_key_from_text(key, utf16.data(), utf16.size());
+      EXPECT_EQ(status, ascii == keyFile ? QV_OK : QV_ERR_INVALID_HEX);
+      const bool copyWiped = std::any_of(wiped.begin(), wiped.end(), [&](const Bytes& bytes) {
+        return bytes.size() >= text.size() && std::equal(text.begin(), text.end(), bytes.begin());
+      });
+      EXPECT_TRUE(copyWiped) << text.size() << " characters, status " << status;
+    }
+  }
 }
 
 }  // namespace

@@ -193,8 +193,8 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
                                       *recipientPrivText));
   }
   recipientPrivText->text = SecretText();
-  if (!recipientPrivText->afterKeyFailure.empty())
-    return failReading(recipientPrivText->afterKeyFailure);
+  if (auto failure = keyFileFailure(*recipientPriv, *recipientPrivText); !failure.empty())
+    return failReading(failure);
   if (!senderPub) return senderFailure();
   if (!sealed) {
     if (!sealedFromInput) {

@@ -102,7 +102,8 @@ int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> arg
         privateKeyFailure(senderPriv.error(), "sender-priv", senderPrivHex, *senderPrivText));
   }
   senderPrivText->text = SecretText();
-  if (!senderPrivText->afterKeyFailure.empty()) return failReading(senderPrivText->afterKeyFailure);
+  if (auto failure = keyFileFailure(*senderPriv, *senderPrivText); !failure.empty())
+    return failReading(failure);
   if (!recipientPub) return recipientFailure();
 
   auto toSeal = messageFromInput ? messageOfInput(input, keyFromInput) : messageOfValue(message);

@@ -25,7 +25,7 @@ std::expected<TextEncoding, std::string> StandardInput::takeTextStart() {
   while (pending_.size() < kTextStartSize && !ended_) {
     if (auto got = readMorePending(); !got) return std::unexpected(got.error());
   }
-  const TextStart start = textStartOf(pending_.view());
+  const TextStart start = textStartAfter(textEncoding_, pending_.view());
   pending_.removePrefix(start.markSize);
   textEncoding_ = start.encoding;
   textUtf16Kind_ = TextKind::kAscii;
@@ -95,6 +95,7 @@ std::expected<SecretText, std::string> StandardInput::readKeyLines() {
     if (lines.outcome == KeyLines::Outcome::kComplete) {
       SecretText key(lines.keyText);
       keyLinesEnded_ = lines.ended;
+      if (lines.publicKeyText) keyLinesPublicKey_.emplace(*lines.publicKeyText);
       textUtf16Kind_ = utf16 ? utf16->kindOf(lines.length) : TextKind::kAscii;
       pending_.removePrefix(utf16 ? 2 * lines.length : lines.length);
       return key;

@@ -4,11 +4,12 @@
 // reading standard input: REASON".
 //
 // A key or a sealed text is text, and Windows may have saved each with a
-// mark first (textStartOf): the read of a text looks at its own start,
-// skips a UTF-8 mark, and reads UTF-16 as the ASCII of its characters. A
-// message is bytes: readInto never looks at them; after a UTF-16 key the
-// caller is to refuse one (lastTextEncoding), since its bytes would be
-// UTF-16 too, or not what the file was seen to hold.
+// mark first (textStartOf): the read of a text looks at its own start (and
+// at the key's encoding before it, textStartAfter), skips a UTF-8 mark, and
+// reads UTF-16 as the ASCII of its characters. A message is bytes: readInto
+// never looks at them; after a UTF-16 key the caller is to refuse one
+// (lastTextEncoding), since its bytes would be UTF-16 too, or not what the
+// file was seen to hold.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +35,10 @@ class StandardInput {
   // left for the reads below. Fails when the key's lines are cut short or
   // run past kKeyInputLimit. Each byte read is looked at once.
   std::expected<SecretText, std::string> readKeyLines();
-  // Whether a line ending followed the key's lines.
+  // Whether a line ending followed the key's lines, and the public key text
+  // on keygen's third line when they were keygen's.
   bool keyLinesEnded() const { return keyLinesEnded_; }
+  const std::optional<std::string>& keyLinesPublicKey() const { return keyLinesPublicKey_; }
   // Whether nothing at all is left to read.
   std::expected<bool, std::string> atEnd();
   // What is left to read, as far as it is known before it is read: the
@@ -49,14 +52,18 @@ class StandardInput {
                                                    std::string_view tooLarge);
 
   // Gives what is left to `sink` (a callable taking std::string_view) piece
-  // by piece. More than `limit` bytes fails with `tooLarge` as soon as the
-  // limit is passed, so that an input that never ends is refused at once.
-  // The limit counts bytes read, the text's mark aside.
+  // by piece. More than `limit` characters fails with `tooLarge` as soon as
+  // the limit is passed, so that an input that never ends is refused at
+  // once. The limit counts the text's characters, its mark aside: bytes, or
+  // UTF-16's characters, two bytes each (and a byte left over).
   template <typename Sink>
-  std::expected<void, std::string> readPieces(std::size_t limit, std::string_view tooLarge,
+  std::expected<void, std::string> readPieces(std::size_t characterLimit, std::string_view tooLarge,
                                               Sink&& sink) {
     auto encoding = takeTextStart();
     if (!encoding) return std::unexpected(encoding.error());
+    const std::size_t limit = !isUtf16(*encoding)             ? characterLimit
+                              : characterLimit > SIZE_MAX / 2 ? SIZE_MAX
+                                                              : 2 * characterLimit;
     if (!buffer_) buffer_ = std::make_unique<char[]>(kPieceSize);
     std::optional<Utf16AsAscii> utf16;
     if (isUtf16(*encoding)) utf16.emplace(*encoding == TextEncoding::kUtf16Be);
@@ -73,6 +80,7 @@ class StandardInput {
       textUtf16Kind_ = utf16->kindOf();
     };
     std::size_t total = pending_.size();
+    if (total > limit) return std::unexpected(std::string(tooLarge));
     if (total > 0) give(pending_.view());
     pending_ = SecretText();
     if (auto mapped = mapInput(); !mapped.empty()) {
@@ -119,9 +127,7 @@ class StandardInput {
   TextEncoding lastTextEncoding() const { return textEncoding_; }
   TextKind textUtf16Kind() const { return textUtf16Kind_; }
 
-  // A key file is a few hundred bytes; this leaves room for what an editor
-  // adds to one.
-  static constexpr std::size_t kKeyInputLimit = std::size_t{1} << 20;
+  static constexpr std::size_t kKeyInputLimit = kKeyFileLimit;
   static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
  private:
@@ -131,7 +137,7 @@ class StandardInput {
   std::expected<std::size_t, std::string> readMorePending();
 
   // Reads until the text at the start of what is left can tell its
-  // encoding, and takes its mark off.
+  // encoding, after the text read before it, and takes its mark off.
   std::expected<TextEncoding, std::string> takeTextStart();
 
   SecretText pending_;  // read, but not yet taken
@@ -139,5 +145,6 @@ class StandardInput {
   TextKind textUtf16Kind_ = TextKind::kAscii;
   bool ended_ = false;
   bool keyLinesEnded_ = false;
+  std::optional<std::string> keyLinesPublicKey_;
   std::unique_ptr<char[]> buffer_;
 };

@@ -72,8 +72,10 @@ std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
   if (all->size() == 0) return std::unexpected(std::string(kNoKey));
   const TextKind utf16Kind = input.textUtf16Kind();
   const std::size_t after = linesAfterKey(all->view());
+  std::optional<std::string> publicKeyText;
+  if (auto text = keygenPublicKeyTextOf(all->view())) publicKeyText.emplace(*text);
   if (after == 0)
-    return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}, utf16Kind};
+    return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}, utf16Kind, publicKeyText};
   // The key of the key's own lines, as a key and then a message would be.
   const KeyLines lines = keyLinesOf(all->view(), true);
   const std::string_view keyText =
@@ -82,7 +84,7 @@ std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
                         std::to_string(after) + (after == 1 ? " line" : " lines") +
                             " after the private key: give the key file alone, as keygen "
                             "wrote it, or the key's 64 digits",
-                        utf16Kind};
+                        utf16Kind, publicKeyText};
 }
 
 std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
@@ -93,12 +95,14 @@ std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
   auto key = input.readKeyLines();
   if (!key) return std::unexpected(key.error());
   const TextKind utf16Kind = input.textUtf16Kind();
-  if (!input.keyLinesEnded())
-    return PrivateKeyText{std::move(*key), std::string(afterKey.noLineEnding), utf16Kind};
+  if (!input.keyLinesEnded()) {
+    return PrivateKeyText{std::move(*key), std::string(afterKey.noLineEnding), utf16Kind,
+                          input.keyLinesPublicKey()};
+  }
   auto nothingFollows = input.atEnd();
   if (!nothingFollows) return std::unexpected(nothingFollows.error());
   return PrivateKeyText{std::move(*key), std::string(*nothingFollows ? afterKey.nothing : ""),
-                        utf16Kind};
+                        utf16Kind, input.keyLinesPublicKey()};
 }
 
 bool namesFile(std::string_view value) {
@@ -120,6 +124,13 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
   warnWhenOthersCanRead();
   if (afterKey == nullptr) return keyOfAllInput(input);
   return keyLinesOfInput(input, *afterKey);
+}
+
+std::string keyFileFailure(const engine::X25519PrivateKey& key, const PrivateKeyText& text) {
+  if (!text.afterKeyFailure.empty()) return text.afterKeyFailure;
+  if (text.publicKeyText && !key.HasPublicKeyText(*text.publicKeyText))
+    return std::string(messages::kNotItsOwnPublicKey);
+  return "";
 }
 
 std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine.hpp"
 #include "error.hpp"
 #include "memory.hpp"
 #include "options.hpp"
@@ -50,6 +51,9 @@ struct PrivateKeyText {
   std::string afterKeyFailure;
   // Read from UTF-16, what it held that is not ASCII (Utf16AsAscii::kindOf).
   TextKind utf16Kind = TextKind::kAscii;
+  // The public key text on keygen's third line, when the key came from
+  // keygen's lines on standard input.
+  std::optional<std::string> publicKeyText = std::nullopt;
 };
 
 // A private key text from an option's value: the value itself; for "-", the
@@ -63,6 +67,12 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
                                                           StandardInput& input,
                                                           std::string_view prompt,
                                                           const AfterKey* afterKey);
+
+// Why what came with a private key text that decoded as `key` is refused:
+// what is wrong with what follows it on standard input, or else a public
+// key on keygen's third line that is not the key's own. Empty when nothing
+// is wrong.
+std::string keyFileFailure(const engine::X25519PrivateKey& key, const PrivateKeyText& text);
 
 // Why a key text failed to decode with `code`, with the advice that fits
 // what was given: `value` is the option's value, `option` the name of the

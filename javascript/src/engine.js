@@ -28,7 +28,7 @@ const codeOf = new Map(Object.entries(Status).map(([name, status]) =>
 const hintNames = ['NONE', 'FILE_NAME', 'WHOLE_KEYGEN_LINE', 'KEYGEN_FIRST_LINE', 'KEYGEN_PRIVATE_LINE',
   'KEYGEN_PUBLIC_LINE', 'KEYGEN_CUT_SHORT', 'ENCRYPT_LINE', 'SEALED_WHERE_KEY', 'CHARACTER_BEFORE_KEY',
   'NO_BREAK_AFTER_KEY', 'UTF8_MARK', 'UTF16_NOT_ASCII', 'UTF16_WITHOUT_MARK', 'UTF32', 'NOT_ASCII',
-  'NOT_TEXT', 'CUT_IN_CHARACTER'];
+  'NOT_TEXT', 'CUT_IN_CHARACTER', 'NOT_ITS_OWN_PUBLIC_KEY'];
 // The kinds of text the C interface judges (QV_TEXT_).
 const TextKind = Object.freeze({ PRIVATE_KEY: 1, PUBLIC_KEY: 2, SEALED: 3 });
 

@@ -1,10 +1,13 @@
 // The C interface: each call checks its pointers and buffers, calls the
 // engine and turns its result into a status. The engine allocates nothing to
-// fail, so no exception can cross into C.
+// fail, and the one copy made here, of a long UTF-16 key text, is allocated
+// without throwing, so no exception can cross into C.
 #include "quorvaline.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -98,23 +101,35 @@ void frameSealedText(std::string_view text, Sink&& sink) {
   framing.finish(sink);
 }
 
-// The characters of a key file that the C interface reads whole: keygen's
-// three lines are under 200, and blank lines after them are allowed, but a
-// UTF-16 text is converted on the stack and so is refused past this.
-constexpr std::size_t kLongestUtf16KeyText = 1024;
+// The characters of a UTF-16 key file converted on the stack: keygen's three
+// lines are under 200. A longer one, with blank lines after the key, is
+// converted on the heap.
+constexpr std::size_t kUtf16KeyTextOnTheStack = 1024;
 
-// `text` as the framing reads it: less a UTF-8 mark, or UTF-16's characters
-// written to `room` as ASCII; empty when they do not fit there.
-std::string_view asciiOfKeyText(std::string_view text,
-                                std::span<std::uint8_t, kLongestUtf16KeyText> room) {
+// Gives `use(ascii)`, the status of reading `ascii`, `text` as the framing
+// reads it: less a UTF-8 mark, or UTF-16's characters as ASCII, in a copy
+// that is wiped once used. A UTF-16 text longer than the program reads from
+// standard input gives QV_ERR_INVALID_SIZE.
+template <typename Use>
+int withAsciiOfKeyText(std::string_view text, Use&& use) {
   const TextStart start = textStartOf(text);
   text.remove_prefix(start.markSize);
-  if (!isUtf16(start.encoding)) return text;
-  if ((text.size() + 1) / 2 > room.size()) return {};
-  char* out = reinterpret_cast<char*>(room.data());
+  if (!isUtf16(start.encoding)) return use(text);
+  if (text.size() > kKeyFileLimit) return QV_ERR_INVALID_SIZE;
+  const std::size_t size = (text.size() + 1) / 2;
+  std::uint8_t room[kUtf16KeyTextOnTheStack];
+  std::unique_ptr<std::uint8_t[]> heap;
+  if (size > sizeof room) {
+    heap.reset(new (std::nothrow) std::uint8_t[size]);
+    if (!heap) return QV_ERR_OUT_OF_MEMORY;
+  }
+  const std::span<std::uint8_t> copy(heap ? heap.get() : room, heap ? size : sizeof room);
+  char* out = reinterpret_cast<char*>(copy.data());
   Utf16AsAscii utf16(start.encoding == TextEncoding::kUtf16Be);
   const std::size_t written = utf16.convert(text, out);
-  return {out, written + utf16.finish(out + written)};
+  const int status = use(std::string_view(out, written + utf16.finish(out + written)));
+  engine::internal::Wipe(copy);
+  return status;
 }
 
 // Sets a length output, which may be NULL, to 0 and gives
@@ -124,9 +139,9 @@ int invalidArgument(std::size_t* length = nullptr) {
   return QV_ERR_INVALID_ARGUMENT;
 }
 
-
-// A key text's status: a key text of 64 digits decodes into `key`, which a
-// failure zeroes; any other is told apart by whether it is hexadecimal.
+// A public key text's status: a key text of 64 digits decodes into `key`,
+// which a failure zeroes; any other is told apart by whether it is
+// hexadecimal.
 int keyTextInto(std::span<std::uint8_t, engine::kKeySize> key, std::string_view keyText) {
   int status = QV_OK;
   if (keyText.size() == 2 * engine::kKeySize) {
@@ -136,14 +151,6 @@ int keyTextInto(std::span<std::uint8_t, engine::kKeySize> key, std::string_view 
   }
   if (status != QV_OK) engine::internal::Wipe(key);
   return status;
-}
-
-// The key text of `text` for a key of `role`, as the key calls read it,
-// UTF-16 converted into `room`.
-std::string_view keyTextOf(TextRole role, std::string_view text,
-                           std::span<std::uint8_t, kLongestUtf16KeyText> room) {
-  const std::string_view ascii = asciiOfKeyText(text, room);
-  return role == TextRole::kPrivateKey ? privateKeyTextOf(ascii) : publicKeyTextOf(ascii);
 }
 
 // The bytes of a text's start that a verdict looks at, after its mark.
@@ -328,20 +335,42 @@ QV_EXPORT int qv_from_hex(uint8_t* bytes, size_t capacity, size_t* len, const ch
   return QV_OK;
 }
 
+namespace {
+
+// The status of reading a private key from `ascii` into `key`.
+int privateKeyOfText(std::span<std::uint8_t, engine::kKeySize> key, std::string_view ascii) {
+  const std::string_view keyText = privateKeyTextOf(ascii);
+  if (keyText.size() != 2 * engine::kKeySize) {
+    // Not a key text: told apart by whether it is hexadecimal at all.
+    return engine::IsHexText(keyText) ? QV_ERR_INVALID_SIZE : QV_ERR_INVALID_HEX;
+  }
+  if (engine::internal::HexDecodeDigits(keyText, key) != 0xff) return QV_ERR_INVALID_HEX;
+  // keygen writes the private key's own public key after it, and no other.
+  const auto publicKeyText = keygenPublicKeyTextOf(ascii);
+  if (!publicKeyText) return QV_OK;
+  const auto decoded = engine::X25519PrivateKey::FromBytes(key);
+  if (!decoded) return statusOf(decoded.error());
+  return decoded->HasPublicKeyText(*publicKeyText) ? QV_OK : QV_ERR_INVALID_HEX;
+}
+
+}  // namespace
+
 QV_EXPORT int qv_private_key_from_text(uint8_t private_key[32], const char* text, size_t text_len) {
   if (private_key == nullptr || (text == nullptr && text_len != 0)) return invalidArgument();
-  std::uint8_t room[kLongestUtf16KeyText];
-  const int status = keyTextInto(std::span<std::uint8_t, engine::kKeySize>(private_key, engine::kKeySize),
-                                 keyTextOf(TextRole::kPrivateKey, {text, text_len}, room));
-  engine::internal::Wipe(room);
+  const std::span<std::uint8_t, engine::kKeySize> key(private_key, engine::kKeySize);
+  const int status = withAsciiOfKeyText(
+      {text, text_len}, [key](std::string_view ascii) { return privateKeyOfText(key, ascii); });
+  if (status != QV_OK) engine::internal::Wipe(key);
   return status;
 }
 
 QV_EXPORT int qv_public_key_from_text(uint8_t public_key[32], const char* text, size_t text_len) {
   if (public_key == nullptr || (text == nullptr && text_len != 0)) return invalidArgument();
-  std::uint8_t room[kLongestUtf16KeyText];
-  return keyTextInto(std::span<std::uint8_t, engine::kKeySize>(public_key, engine::kKeySize),
-                     keyTextOf(TextRole::kPublicKey, {text, text_len}, room));
+  const std::span<std::uint8_t, engine::kKeySize> key(public_key, engine::kKeySize);
+  const int status = withAsciiOfKeyText(
+      {text, text_len}, [key](std::string_view ascii) { return keyTextInto(key, publicKeyTextOf(ascii)); });
+  if (status != QV_OK) engine::internal::Wipe(key);
+  return status;
 }
 
 QV_EXPORT int qv_sealed_from_text(uint8_t* sealed, size_t capacity, size_t* sealed_len,
@@ -362,6 +391,9 @@ QV_EXPORT int qv_sealed_from_text(uint8_t* sealed, size_t capacity, size_t* seal
     if (sealed == nullptr && size != 0) return invalidArgument(sealed_len);
     if (capacity < size) return QV_ERR_BUFFER_TOO_SMALL;
   }
+  // In place, each byte is written after the characters it comes from have
+  // been read, and the framing's copies of a few bytes are made before.
+  if (overlapNotInPlace(sealed, size, text, text_len)) return invalidArgument(sealed_len);
   engine::HexPieceDecoder decoder({sealed, size});
   frameSealedText({text, text_len}, engine::HexDecodingSink{decoder});
   auto decoded = decoder.Finish();
@@ -387,17 +419,24 @@ QV_EXPORT int qv_judge_text(struct qv_verdict* verdict, int kind, const char* te
     origin.start = startOf(given, converted);
     judged = sealedTextVerdict(digits, origin);
   } else {
-    std::uint8_t room[kLongestUtf16KeyText];
     std::uint8_t key[engine::kKeySize];
-    const std::string_view keyText = keyTextOf(*role, given, room);
-    const int status = keyTextInto(key, keyText);
+    const int status = *role == TextRole::kPrivateKey
+                           ? qv_private_key_from_text(key, text, text_len)
+                           : qv_public_key_from_text(key, text, text_len);
     engine::internal::Wipe(key);
-    if (status != QV_OK) {
-      const auto code =
-          status == QV_ERR_INVALID_SIZE ? ErrorCode::kInvalidSize : ErrorCode::kInvalidHex;
-      judged = keyTextVerdict(*role, code, keyText, originOf(given));
+    if (status == QV_ERR_INVALID_HEX || status == QV_ERR_INVALID_SIZE) {
+      const TextOrigin origin = originOf(given);
+      withAsciiOfKeyText(given, [&](std::string_view ascii) {
+        const std::string_view keyText =
+            *role == TextRole::kPrivateKey ? privateKeyTextOf(ascii) : publicKeyTextOf(ascii);
+        const auto code = status == QV_ERR_INVALID_SIZE ? ErrorCode::kInvalidSize : ErrorCode::kInvalidHex;
+        judged = keyTextVerdict(*role, code, keyText, origin);
+        return QV_OK;
+      });
+    } else if (status != QV_OK) {
+      *verdict = {kind, status, 0, -1, 0, static_cast<int>(TextHint::kNone)};
+      return status;
     }
-    engine::internal::Wipe(room);
   }
   *verdict = {kind, judged.failure ? statusOf(*judged.failure) : QV_OK, judged.position,
               judged.character, judged.length, static_cast<int>(judged.hint)};

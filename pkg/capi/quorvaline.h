@@ -48,7 +48,7 @@ enum qv_status {
   QV_ERR_LIBRARY_UNAVAILABLE = -6,  /* libsodium could not be initialised */
   QV_ERR_OUTPUT_TOO_LONG = -7,      /* never returned: kept so that no value is reused */
   QV_ERR_BUFFER_TOO_SMALL = -8,     /* an output buffer's capacity is too small */
-  QV_ERR_OUT_OF_MEMORY = -9,        /* never returned since 1.1: nothing allocates */
+  QV_ERR_OUT_OF_MEMORY = -9,        /* a long UTF-16 key text's copy could not be made */
   QV_ERR_INVALID_ARGUMENT = -10     /* a required pointer is NULL, or an overlap not allowed */
 };
 
@@ -121,12 +121,19 @@ int qv_from_hex(uint8_t *bytes, size_t capacity, size_t *len, const char *hex, s
  * key ignored. Taken so, a text that is an even number of digits but not
  * 64, the empty text included, gives QV_ERR_INVALID_SIZE; any other text,
  * among them 63 or 65 digits, a text with a character that is not a digit
- * and a key with more lines after it, gives QV_ERR_INVALID_HEX. private_key
+ * and a key with more lines after it, gives QV_ERR_INVALID_HEX. So does a
+ * keygen block whose third line is not "Public Key:  ", the private key's
+ * own public key (64 digits, either case) and blanks alone: keygen writes
+ * no other, and a message joined to a key file without its last line
+ * break is never read as part of it. private_key
  * is zeroed on any failure. The text may be saved as Windows saves it: a
  * UTF-8 mark (EF BB BF) first is skipped, and a text that begins with a
  * UTF-16 mark (FF FE or FE FF) is read as its characters, a character that
- * is not ASCII giving QV_ERR_INVALID_HEX; such a text of more than 1024
- * characters gives QV_ERR_INVALID_SIZE. */
+ * is not ASCII giving QV_ERR_INVALID_HEX. Such a text is read up to the
+ * 1 MiB (after its mark) that the program reads, and past that gives
+ * QV_ERR_INVALID_SIZE; one of more than 1024 characters is converted in a
+ * copy on the heap, wiped once read, and QV_ERR_OUT_OF_MEMORY when no room
+ * for it can be had, the only call that allocates. */
 int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t text_len);
 
 /* A sealed message from text_len bytes at text (which may be NULL when
@@ -135,14 +142,18 @@ int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t t
  * "\r\n" and the blanks and line breaks of a text wrapped over lines.
  * Decodes into sealed, whose capacity must be at least half the digits
  * (sealed may be NULL when that is 0); sets *sealed_len. An empty text gives
- * QV_OK and a length of 0. QV_ERR_INVALID_HEX when the rest is not
- * hexadecimal, and then the bytes that half the digits would fill are
- * zeroed, and with them any other bytes the call wrote, all within half of
- * text_len. As for qv_private_key_from_text, a UTF-8 mark first is skipped
- * and a text with a UTF-16 mark is read as its characters; the digits
- * counted are then characters, not bytes. A capacity of text_len / 2 or more
- * is read in one pass. The program reads no text longer than encrypt writes
- * for a message of QV_MESSAGE_LIMIT bytes. */
+ * QV_OK and a length of 0. As for qv_private_key_from_text, a UTF-8 mark
+ * first is skipped and a text with a UTF-16 mark is read as its characters;
+ * the digits counted are then characters, not bytes. A capacity of
+ * text_len / 2 or more is read in one pass; a smaller one is checked against
+ * the digits counted first. The call writes only the first text_len / 2
+ * bytes of sealed, or, with a smaller capacity, the first half the digits:
+ * sealed may start at text, and the digits then turn into their bytes in
+ * place; any other overlap of those bytes with the text_len bytes gives
+ * QV_ERR_INVALID_ARGUMENT, and nothing is written. QV_ERR_INVALID_HEX when
+ * the rest is not hexadecimal, and then all of those bytes are zeroed, and
+ * no other. The program reads no text longer than encrypt writes for a
+ * message of QV_MESSAGE_LIMIT bytes. */
 int qv_sealed_from_text(uint8_t *sealed, size_t capacity, size_t *sealed_len, const char *text,
                         size_t text_len);
 
@@ -176,7 +187,8 @@ enum qv_hint {
   QV_HINT_UTF32 = 14,
   QV_HINT_NOT_ASCII = 15,             /* UTF-8 with characters that are not ASCII */
   QV_HINT_NOT_TEXT = 16,              /* bytes that are not text at all */
-  QV_HINT_CUT_IN_CHARACTER = 17       /* UTF-16 that ends in the middle of a character */
+  QV_HINT_CUT_IN_CHARACTER = 17,      /* UTF-16 that ends in the middle of a character */
+  QV_HINT_NOT_ITS_OWN_PUBLIC_KEY = 18 /* keygen's block whose public key is not its private key's */
 };
 
 /* A text's verdict, as qv_judge_text gives it. */
@@ -215,8 +227,9 @@ int qv_verdict_text(char *words, size_t capacity, size_t *words_len,
  * the program's texts rather than a key's 32 bytes or a sealed message: 1
  * or 0. Key bytes are a text when, 32 of them, they begin with a UTF-8 or
  * UTF-16 mark or are all printable ASCII, tabs and line breaks (looked at
- * with no branch on their values), and, of any other length, when they
- * begin with a mark or are text at all (UTF-8, or UTF-16 without its mark).
+ * with no branch on their values), and, of any other length but 0, when
+ * they begin with a mark, are UTF-16 without its mark, or are UTF-8 of any
+ * characters but controls other than tabs and line breaks.
  * Sealed bytes are a text when they begin with a mark, "Ciphertext: " or
  * keygen's "Generated KeyPair:", are UTF-16 without a mark, or their first
  * 32 bytes are digits, blanks and line breaks, at least one a digit (a

@@ -133,6 +133,11 @@ X25519PublicKey X25519PrivateKey::PublicKey() const {
   return X25519PublicKey(primitives::X25519Base(bytes_));
 }
 
+bool X25519PrivateKey::HasPublicKeyText(std::string_view text) const {
+  const auto given = Engine{}.DecodePublicKey(text);
+  return given && given->Bytes() == PublicKey().Bytes();
+}
+
 std::string KeyPair::EncodePrivateKey() const { return HexEncode(PrivateKey.Bytes()); }
 
 std::string KeyPair::EncodePublicKey() const { return HexEncode(PublicKey.Bytes()); }

@@ -93,6 +93,9 @@ class X25519PrivateKey {
   // multiplication, so a key that only opens or seals never pays for it;
   // KeyPair keeps the result.
   X25519PublicKey PublicKey() const;
+  // Whether `text` is the key text of PublicKey() (64 digits, either case),
+  // as keygen writes it on the line after the private key's.
+  bool HasPublicKeyText(std::string_view text) const;
 
  private:
   explicit X25519PrivateKey(const KeyBytes& bytes) : bytes_(bytes) {}

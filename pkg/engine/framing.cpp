@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "hex.hpp"
+
 namespace {
 
 constexpr std::string_view kKeygenHeader = "Generated KeyPair:";
@@ -52,15 +54,27 @@ std::string_view withoutTrailingNewline(std::string_view text) {
   return text;
 }
 
-// When `rest` begins with the three lines keygen writes, takes them off it
-// and gives the private key text; otherwise leaves `rest` as it was.
 // Whether `line` is `prefix` and then its value; a line whose value is empty
 // has lost the prefix's own trailing blanks with the line's.
 bool hasPrefix(std::string_view line, std::string_view prefix) {
   return line.starts_with(prefix) || line == withoutTrailingBlanks(prefix);
 }
 
-std::optional<std::string_view> takeKeygenLines(std::string_view& rest) {
+struct KeygenLines {
+  std::string_view privateKeyText;
+  std::string_view publicKeyText;
+  // Where the third line's prefix, its public key and the blanks after it
+  // end: anything after that on the line is not part of the key's lines.
+  const char* keyEnd;
+  bool thirdLineGoesOn;
+};
+
+// When `rest` begins with the three lines keygen writes, takes them off it
+// and gives their keys; otherwise leaves `rest` as it was. The third line is
+// its prefix and at most the 64 digits of a key, and blanks: what may follow
+// them there, as a message's first line after a key file without its last
+// line break does, is never read as part of the key.
+std::optional<KeygenLines> takeKeygenLines(std::string_view& rest) {
   std::string_view after = rest;
   const Line header = takeLine(after);
   const Line privateKey = takeLine(after);
@@ -71,7 +85,15 @@ std::optional<std::string_view> takeKeygenLines(std::string_view& rest) {
     return std::nullopt;
   }
   rest = after;
-  return privateKey.text.substr(std::min(privateKey.text.size(), kPrivateKeyPrefix.size()));
+  std::string_view value =
+      publicKey.text.substr(std::min(publicKey.text.size(), kPublicKeyPrefix.size()));
+  const std::string_view publicKeyText =
+      value.substr(0, std::min<std::size_t>(engine::FirstNonHexDigit(value), 64));
+  value.remove_prefix(publicKeyText.size());
+  while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+  return KeygenLines{
+      privateKey.text.substr(std::min(privateKey.text.size(), kPrivateKeyPrefix.size())),
+      publicKeyText, value.data(), !value.empty()};
 }
 
 bool isUtf8(std::string_view text) {
@@ -112,6 +134,14 @@ TextStart textStartOf(std::string_view start) {
   if (start.starts_with("\xff\xfe")) return {TextEncoding::kUtf16Le, 2};
   if (start.starts_with("\xfe\xff")) return {TextEncoding::kUtf16Be, 2};
   return {TextEncoding::kBytes, 0};
+}
+
+TextStart textStartAfter(TextEncoding previous, std::string_view start) {
+  const TextStart own = textStartOf(start);
+  if (own.markSize != 0 || !isUtf16(previous)) return own;
+  const std::size_t high = previous == TextEncoding::kUtf16Be ? 0 : 1;
+  if (start.size() < 2 || start[high] == '\0') return {previous, 0};
+  return own;
 }
 
 // A key's characters pass through here: chosen by masks, not branches.
@@ -167,17 +197,26 @@ TextKind kindOfText(std::string_view text) {
 
 std::string_view privateKeyTextOf(std::string_view input) {
   std::string_view rest = input;
-  if (auto key = takeKeygenLines(rest); key && linesWithText(rest) == 0) return *key;
+  if (auto key = takeKeygenLines(rest); key && !key->thirdLineGoesOn && linesWithText(rest) == 0)
+    return key->privateKeyText;
   rest = input;
   const Line first = takeLine(rest);
   if (linesWithText(rest) == 0) return first.text;
   return withoutTrailingNewline(input);
 }
 
+std::optional<std::string_view> keygenPublicKeyTextOf(std::string_view input) {
+  std::string_view rest = input;
+  const auto key = takeKeygenLines(rest);
+  if (!key) return std::nullopt;
+  return key->publicKeyText;
+}
+
 std::size_t linesAfterKey(std::string_view input) {
   std::string_view rest = input;
-  if (!takeKeygenLines(rest)) takeLine(rest);
-  return linesWithText(rest);
+  const auto key = takeKeygenLines(rest);
+  if (!key) takeLine(rest);
+  return (key && key->thirdLineGoesOn ? 1 : 0) + linesWithText(rest);
 }
 
 KeyLines keyLinesOf(std::string_view input, bool atEnd) {
@@ -193,8 +232,12 @@ KeyLines keyLinesOf(std::string_view input, bool atEnd) {
   rest = input;
   const auto key = takeKeygenLines(rest);
   if (!key) return {KeyLines::Outcome::kCutShort, {}, 0, false};
-  return {KeyLines::Outcome::kComplete, *key, input.size() - rest.size(),
-          input.substr(0, input.size() - rest.size()).ends_with('\n')};
+  if (key->thirdLineGoesOn) {
+    return {KeyLines::Outcome::kComplete, key->privateKeyText,
+            static_cast<std::size_t>(key->keyEnd - input.data()), false, key->publicKeyText};
+  }
+  return {KeyLines::Outcome::kComplete, key->privateKeyText, input.size() - rest.size(),
+          input.substr(0, input.size() - rest.size()).ends_with('\n'), key->publicKeyText};
 }
 
 std::string_view publicKeyTextOf(std::string_view input) {

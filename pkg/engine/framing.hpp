@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,12 @@ inline constexpr std::size_t kTextStartSize = 4;
 // The encoding the start of a text shows. FF FE 00 00 starts UTF-32, not
 // UTF-16, and is read as bytes, to be refused as what it is.
 TextStart textStartOf(std::string_view start);
+// The same for a text that follows, on the same input, a text written as
+// `previous`: by its own mark; without one, after UTF-16, as UTF-16 of the
+// same byte order when its first character's high byte is 0, as in one file
+// saved whole as UTF-16, and else as the bytes it is, as in a file of
+// another kind joined to it (`copy /b`): a sealed text's ASCII holds no 0.
+TextStart textStartAfter(TextEncoding previous, std::string_view start);
 
 // What a text refused as a key text or a sealed text most likely is, for
 // the words of its error: kAscii when nothing about its bytes tells more.
@@ -65,7 +72,7 @@ class Utf16AsAscii {
   // was not ASCII, else kUtf16CutShort when one was half a character, else
   // kAscii.
   TextKind kindOf(std::size_t count = SIZE_MAX) const {
-    return firstNonAscii_ < count ? TextKind::kUtf16NotAscii
+    return firstNonAscii_ < count   ? TextKind::kUtf16NotAscii
            : halfCharacter_ < count ? TextKind::kUtf16CutShort
                                     : TextKind::kAscii;
   }
@@ -81,6 +88,10 @@ class Utf16AsAscii {
   std::size_t halfCharacter_ = SIZE_MAX;  // the index of a last byte without its pair
 };
 
+// The most of a key file read whole, its mark aside: a key file is a few
+// hundred bytes, and this leaves room for what an editor adds to one.
+inline constexpr std::size_t kKeyFileLimit = std::size_t{1} << 20;
+
 // The private key text of a key file: the text on the "Private Key: " line
 // when `input` is what keygen writes ("Generated KeyPair:", "Private Key: ",
 // "Public Key:  "), or else its first line, when only blank lines follow.
@@ -89,8 +100,14 @@ class Utf16AsAscii {
 // that decoding it says what is wrong.
 std::string_view privateKeyTextOf(std::string_view input);
 
+// The public key text on keygen's third line, when `input` begins with the
+// three lines keygen writes: at most 64 digits after "Public Key:  ", to be
+// checked against the private key, whose own keygen writes there.
+std::optional<std::string_view> keygenPublicKeyTextOf(std::string_view input);
+
 // How many lines that are not blank follow the key's lines in `input`
-// (keygen's three, or else the first): 0 for a key file.
+// (keygen's three, or else the first): 0 for a key file. Anything after the
+// public key and blanks on keygen's third line counts as one.
 std::size_t linesAfterKey(std::string_view input);
 
 // The private key at the start of input that holds a key and then something
@@ -105,7 +122,12 @@ struct KeyLines {
   Outcome outcome;
   std::string_view keyText;
   std::size_t length = 0;  // the bytes the key's lines take, line endings included
-  bool ended = false;      // whether a line ending follows the key
+  // Whether a line ending follows the key: not when anything but blanks
+  // follows the public key on keygen's third line.
+  bool ended = false;
+  // The public key text on keygen's third line, as keygenPublicKeyTextOf
+  // gives it.
+  std::optional<std::string_view> publicKeyText = std::nullopt;
 };
 // `atEnd` says that `input` is all there is.
 KeyLines keyLinesOf(std::string_view input, bool atEnd);

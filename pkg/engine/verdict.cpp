@@ -1,5 +1,6 @@
 #include "verdict.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine.hpp"
@@ -19,9 +20,12 @@ constexpr std::size_t kSealedDigits = 144;
 bool isDigit(char c) { return engine::FirstNonHexDigit({&c, 1}) == 1; }
 
 // Whether `text` is one line that looks like a file's name: a path, or a
-// name with an extension ("sealed.txt", "scellé 1.txt", "key.pub").
+// name with an extension ("sealed.txt", "scellé 1.txt", "key.pub"), but not
+// a folder's, ending in a separator.
 bool looksLikeFileName(std::string_view text) {
   if (text.empty() || text.find_first_of("\r\n") != std::string_view::npos) return false;
+  // A folder's name is no file to read.
+  if (text.ends_with('/') || text.ends_with('\\')) return false;
   if (text.find_first_of("/\\") != std::string_view::npos) return true;
   const std::size_t dot = text.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
@@ -125,6 +129,13 @@ TextVerdict keyTextVerdict(TextRole role, engine::ErrorCode code, std::string_vi
   TextVerdict verdict;
   verdict.failure = code;
   verdict.length = keyText.size();
+  // A key text that decodes refused all the same: keygen's block with a
+  // public key that is not its private key's own.
+  if (code == engine::ErrorCode::kInvalidHex && keyText.size() == kKeyDigits &&
+      engine::FirstNonHexDigit(keyText) == kKeyDigits) {
+    verdict.hint = TextHint::kNotItsOwnPublicKey;
+    return verdict;
+  }
   if (code == engine::ErrorCode::kInvalidHex) {
     const std::size_t bad = engine::FirstNonHexDigit(keyText);
     if (bad < keyText.size()) {
@@ -180,9 +191,17 @@ bool isToolText(TextRole role, std::string_view bytes) {
     return digit;
   }
   // Bytes of any length but a key's are no key's bytes, and may be looked
-  // at as they are: text of any kind is a text.
-  if (bytes.size() != engine::kKeySize)
-    return start.markSize != 0 || kindOfText(bytes) != TextKind::kNotText;
+  // at as they are: text without controls, of any characters, is a text.
+  if (bytes.size() != engine::kKeySize) {
+    if (start.markSize != 0) return true;
+    const TextKind kind = kindOfText(bytes);
+    if (kind == TextKind::kUtf16WithoutMark) return true;
+    const bool controls = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b == 0x7f || (b < ' ' && b != '\t' && b != '\n' && b != '\r');
+    });
+    return !bytes.empty() && !controls && (kind == TextKind::kAscii || kind == TextKind::kUtf8);
+  }
   // 32 bytes may be a key's own: looked at with no branch on them.
   const auto at = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const auto is = [](unsigned char b, unsigned char c) { return (static_cast<unsigned>(b ^ c) - 1u) >> 31; };

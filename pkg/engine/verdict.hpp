@@ -38,8 +38,9 @@ enum class TextHint {
   kNotAscii = 15,           // UTF-8 with characters that are not ASCII
   kNotText = 16,            // bytes that are not text at all
   kCutInCharacter = 17,     // UTF-16 that ends in the middle of a character
+  kNotItsOwnPublicKey = 18,  // keygen's block whose public key is not its private key's
 };
-inline constexpr int kLastTextHint = static_cast<int>(TextHint::kCutInCharacter);
+inline constexpr int kLastTextHint = static_cast<int>(TextHint::kNotItsOwnPublicKey);
 
 // A text's verdict: whether it reads and, when not, why, where and what fits.
 struct TextVerdict {
@@ -98,8 +99,9 @@ TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& orig
 // tool's texts rather than the key's 32 bytes or a sealed message's bytes.
 // For a key: 32 bytes that begin with a mark or are all printable ASCII,
 // tabs and line breaks (which 32 random bytes are once in 10^13), looked at
-// with no branch on a byte; bytes of any other length that begin with a
-// mark or are text at all (kindOfText). For a sealed message: a mark, UTF-16
+// with no branch on a byte; bytes of any other length, but none, that begin
+// with a mark, or are UTF-16 without one, or are UTF-8 of any characters
+// but controls other than tabs and line breaks. For a sealed message: a mark, UTF-16
 // without one, "Ciphertext: " or keygen's first line, or only digits,
 // blanks and line breaks in the first 32 bytes (a sealed message begins
 // with a random key).

@@ -163,6 +163,8 @@ std::string hintWords(TextHint hint, TextRole role, std::string_view option) {
       return "; this is not a " + what + ": it holds characters that are not ASCII";
     case TextHint::kNotText:
       return "; this is not a " + what + ": it holds bytes that are not text";
+    case TextHint::kNotItsOwnPublicKey:
+      return "";  // the reason says it all
     case TextHint::kCutInCharacter:
       return "; this text is UTF-16 and ends in the middle of a character: it has an odd number "
              "of bytes, so one was lost or added";
@@ -173,7 +175,9 @@ std::string hintWords(TextHint hint, TextRole role, std::string_view option) {
 std::string verdictWords(const TextVerdict& verdict, TextRole role, std::string_view option) {
   if (!verdict.failure) return "";
   std::string reason;
-  if (verdict.position != 0) {
+  if (verdict.hint == TextHint::kNotItsOwnPublicKey) {
+    reason = kNotItsOwnPublicKey;
+  } else if (verdict.position != 0) {
     reason = verdict.character < 0
                  ? badSecretCharacter(verdict.position)
                  : badCharacter(static_cast<unsigned char>(verdict.character), verdict.position);

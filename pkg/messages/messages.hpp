@@ -43,6 +43,11 @@ std::string hintWords(TextHint hint, TextRole role, std::string_view option = {}
 // length against 64 digits.
 std::string verdictWords(const TextVerdict& verdict, TextRole role, std::string_view option = {});
 
+// Why a key file whose public key is not its private key's own is refused.
+inline constexpr std::string_view kNotItsOwnPublicKey =
+    "the public key on the key file's \"Public Key:  \" line is not its private key's own: "
+    "keygen never writes another, so the file is damaged or was changed";
+
 // Why no message is read after a private key file in UTF-16.
 inline constexpr std::string_view kMessageAfterUtf16Key =
     "the private key file is UTF-16 (as Windows PowerShell's > and Notepad's \"Unicode\" save "

@@ -78,7 +78,7 @@ def test_every_row_of_the_table_of_texts(row: dict[str, Any], data: bytes) -> No
         assert error.hint == (None if verdict["hint"] == "NONE" else verdict["hint"])
         shown = verdict.get("character")
         if row["kind"] == "private key":
-            assert "'" not in str(error).split(";")[0]  # a private key's character is never shown
+            assert "character '" not in str(error)  # a private key's character is never shown
         elif shown is not None and " " < shown < "\x7f" and shown != "'":
             assert f"'{shown}' at position {verdict['position']}" in str(error)
 
