@@ -73,6 +73,14 @@ export function refusalOf(verdict, { what, whose, file = false, sealed = false }
     [HINT.NO_BREAK_AFTER_KEY]: `${what} runs on past the key's 64 digits: give the digits alone.`,
     [HINT.NOT_ASCII]: `${what} holds a character${character} that is not ASCII${at}: ${digitsAdvice}. ${fix}`,
     [HINT.NOT_TEXT]: `${what} is not text: ${file ? 'load the file keygen wrote for you.' : fix}`,
+    [HINT.UTF8_MARK]: `${what} begins with a byte order mark where none belongs: save it again without one.`,
+    [HINT.UTF16_NOT_ASCII]: `${what} holds a character that is not ASCII${at}: ${digitsAdvice}. ${fix}`,
+    [HINT.UTF16_WITHOUT_MARK]: `${what} is UTF-16 without a byte order mark: save it as UTF-8, or as UTF-16 with its mark.`,
+    [HINT.UTF32]: `${what} is UTF-32: save it as UTF-8.`,
+    [HINT.CUT_IN_CHARACTER]: `${what} ends in the middle of a character: ${file ? 'load the whole file.' : fix}`,
+    [HINT.NOT_ITS_OWN_PUBLIC_KEY]: `${what} holds keygen's three lines, but the public key on the third is not ` +
+      'the private key\'s own, which keygen never writes: the file is damaged. Load the file again, or the 64 digits ' +
+      'after "Private Key: " alone.',
   }[verdict.hint];
   if (hinted) return { words: hinted, program: verdict.words };
   if (verdict.position) {

@@ -134,7 +134,7 @@ test('the guide\'s failures are what the package throws, word for word', () => {
     import { decrypt, encrypt, generateKeyPair } from 'quorvaline';
     const { privateKey, publicKey } = generateKeyPair();
     for (const run of [() => encrypt('0123x' + privateKey.slice(5), publicKey, 'hi'),
-      () => encrypt(privateKey, 'Public Key:  ' + publicKey, 'hi'), () => encrypt(privateKey, publicKey.slice(2), 'hi'),
+      () => encrypt(privateKey, 'Private Key: ' + privateKey, 'hi'), () => encrypt(privateKey, publicKey.slice(2), 'hi'),
       () => decrypt(privateKey, publicKey, 'sealed.txt'), () => encrypt(privateKey, publicKey, new Uint8Array(2 ** 26 + 1))]) {
       try { run(); } catch (error) { console.log(error.message); }
     }`], { cwd: project, encoding: 'utf8' });
