@@ -789,8 +789,13 @@ TEST(CapiTexts, VerdictWordsKindsAndWhichBytesAreTexts) {
   EXPECT_EQ(qv_is_text(QV_TEXT_SEALED, marked, sizeof marked), 1);
   EXPECT_EQ(qv_is_text(QV_TEXT_SEALED, keyBytes, sizeof keyBytes), 0);
   EXPECT_EQ(qv_is_text(QV_TEXT_SEALED, reinterpret_cast<const std::uint8_t*>(" 0a\r\n"), 5), 1);
+  // Shorter than any sealed message, a text is a text; longer, one that
+  // does not begin as the program's texts do is taken for sealed bytes.
   EXPECT_EQ(qv_is_text(QV_TEXT_SEALED, reinterpret_cast<const std::uint8_t*>(printable.data()),
-                       printable.size()), 0);
+                       printable.size()), 1);
+  const std::string letter(100, 'k');
+  EXPECT_EQ(qv_is_text(QV_TEXT_SEALED, reinterpret_cast<const std::uint8_t*>(letter.data()),
+                       letter.size()), 0);
 }
 
 // A sealed message whose one-time key is of small order does not open, and

@@ -61,9 +61,7 @@ class StandardInput {
                                               Sink&& sink) {
     auto encoding = takeTextStart();
     if (!encoding) return std::unexpected(encoding.error());
-    const std::size_t limit = !isUtf16(*encoding)             ? characterLimit
-                              : characterLimit > SIZE_MAX / 2 ? SIZE_MAX
-                                                              : 2 * characterLimit;
+    const std::size_t limit = isUtf16(*encoding) ? 2 * characterLimit : characterLimit;
     if (!buffer_) buffer_ = std::make_unique<char[]>(kPieceSize);
     std::optional<Utf16AsAscii> utf16;
     if (isUtf16(*encoding)) utf16.emplace(*encoding == TextEncoding::kUtf16Be);

@@ -269,6 +269,26 @@ function takeKeyText(event, text) {
 byId('private-key').addEventListener('paste', (event) => takeKeyText(event, event.clipboardData.getData('text/plain')));
 byId('private-key').addEventListener('drop', (event) => takeKeyText(event, event.dataTransfer.getData('text/plain')));
 
+// keygen's lines pasted or dropped in a public key's field give it the
+// public key the engine reads in them, or are refused there and then.
+function takePublicKeyText(event, id, name, text) {
+  if (!/[\r\n]/.test(text.trim())) return;
+  event.preventDefault();
+  clearError(name);
+  const refusal = unread(text.trim(), fieldTerms[id], id);
+  if (refusal) {
+    showError(name, refusal);
+    return;
+  }
+  const key = readPublicKey(wasm, text.trim());
+  byId(id).value = Array.from(key, (b) => b.toString(16).padStart(2, '0')).join('');
+  byId(id).dispatchEvent(new Event('input', { bubbles: true }));
+}
+for (const [id, name] of [['seal-public', 'seal'], ['open-public', 'open']]) {
+  byId(id).addEventListener('paste', (event) => takePublicKeyText(event, id, name, event.clipboardData.getData('text/plain')));
+  byId(id).addEventListener('drop', (event) => takePublicKeyText(event, id, name, event.dataTransfer.getData('text/plain')));
+}
+
 // Hidden, the key is a password field's: the browser gives a reader of its
 // accessibility tree, a selection, a drag and the spelling service none of it.
 byId('private-key-shown').addEventListener('change', (event) => {

@@ -168,6 +168,13 @@ test('a text that does not read fails naming its argument and the position, as t
   fails(() => encrypt(alice.privateKey, Buffer.from(`Private Key: ${bob.privateKey}\n`), 'x'), Status.INVALID_HEX,
     'recipientPublicKey', 'recipientPublicKey: invalid hex character \'P\' at position 1; that is keygen\'s second ' +
     'line, its private key: the public key is on its third line, the 64 digits after "Public Key:  "', 1);
+  // keygen's lines with another public key, or more after it on its line.
+  fails(() => encrypt(keygenText(bob).replace(bob.publicKey, alice.publicKey), alice.publicKey, 'x'),
+    Status.INVALID_HEX, 'senderPrivateKey',
+    'senderPrivateKey: the public key on the key file\'s "Public Key:  " line is not its private key\'s own: keygen never writes another, so the file is damaged or was changed', undefined);
+  fails(() => encrypt(`${keygenText(bob).trimEnd()}Dear Alice,\n`, alice.publicKey, 'x'),
+    Status.INVALID_HEX, 'senderPrivateKey', 'senderPrivateKey: invalid hex character at position 1; the key\'s 64 ' +
+    'digits run on into what follows them: end the key\'s line with a line break', 1);
   fails(() => encrypt(alice.privateKey, bob.publicKey.slice(1), 'x'), Status.INVALID_HEX, 'recipientPublicKey',
     'recipientPublicKey: odd number of hex digits (63)', undefined);
   fails(() => decrypt(bob.privateKey, alice.publicKey, `${line.slice(0, 40)}\n ${line.slice(40)}zz\n`), Status.INVALID_HEX,

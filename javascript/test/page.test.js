@@ -20,6 +20,9 @@ import { pathToFileURL } from 'node:url';
 import { after, before, test as nodeTest } from 'node:test';
 import { launchChromium } from './browser.js';
 import { program, programKeyPair, programOpen, programSeal, root, run } from './support.js';
+import { table, textCases } from './texts.js';
+
+const textFixture = table.fixture;
 
 // Each test is bounded: a page that stops answering fails it, not the run.
 const test = (name, run) => nodeTest(name, { timeout: 60_000 }, run);
@@ -520,6 +523,48 @@ test('an opened message is shown as the program shows it at a terminal: bad UTF-
   }
 });
 
+// The table of texts that every surface runs, through the page's own
+// fields: each row's text, as it is pasted, is sealed or opened when the
+// table says it reads, and refused otherwise, its field marked, at the
+// table's position where the page gives one. Bytes and Windows' savings
+// reach the page only as key files, which the test above loads.
+test('every row of the table of texts pasted into its field is read or refused as the table says', async () => {
+  const fields = {
+    'private key': { section: 'seal', field: 'private-key', others: { 'seal-public': textFixture.bobPublic, 'seal-message': 'hi' } },
+    'public key': { section: 'seal', field: 'seal-public', others: { 'private-key': textFixture.alice, 'seal-message': 'hi' } },
+    'sealed text': { section: 'open', field: 'open-sealed', others: { 'private-key': textFixture.bob, 'open-public': textFixture.alicePublic } },
+  };
+  const differ = [];
+  let ran = 0;
+  for (const { row, name, given } of textCases()) {
+    const text = given.find((value) => typeof value === 'string' && !value.includes('\r'));
+    if (text === undefined) continue;
+    ran++;
+    const { section, field, others } = fields[row.kind];
+    // A field of one line takes lines pasted, not set.
+    const pasted = field !== 'open-sealed' && text.includes('\n');
+    if (pasted) await copyTyped(text);
+    await fill({ ...others, [field]: pasted ? '' : text });
+    if (pasted) {
+      await page.focus(`#${field}`);
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyV');
+      await page.keyboard.up('Control');
+    }
+    // A paste that does not read is refused there and then, in its section.
+    const refusedOn = pasted && await shown(field === 'private-key' ? 'key-error' : `${section}-error`) !== null;
+    if (!refusedOn) await runSection(section).catch((e) => { throw new Error(`${name}: ${e.message}`); });
+    const error = await shown(refusedOn && field === 'private-key' ? 'key-error' : `${section}-error`);
+    const marked = await page.$$eval('[aria-invalid="true"]', (all) => all.map((f) => f.id));
+    const position = error && /at position (\d+)/.exec(error);
+    const agrees = row.verdict.status === 'QV_OK' ? !error
+      : Boolean(error) && marked.join() === field && (!position || Number(position[1]) === row.verdict.position);
+    if (!agrees) differ.push(`${name}: ${error || 'read'}`);
+  }
+  assert.ok(ran > 40, `${ran} rows`);
+  assert.deepEqual(differ, []);
+});
+
 test('a 16 MiB message seals in a worker: the page shows its steps, answers meanwhile, and stops it on a click', async () => {
   const long = 'a'.repeat(16 * 2 ** 20);
   await fill({ 'private-key': mine.privateKey, 'seal-public': bob.publicKey });
@@ -529,8 +574,9 @@ test('a 16 MiB message seals in a worker: the page shows its steps, answers mean
   }, long.length);
   // The page's workers, made by the tests before, held by the debugger at
   // their next step, so that the stop lands while the seal is under way.
-  assert.ok(page.workers().length > 0);
-  for (const worker of page.workers()) {
+  const held = page.workers();
+  assert.ok(held.length > 0);
+  for (const worker of held) {
     await worker.client.send('Debugger.enable');
     await worker.client.send('Debugger.pause');
   }
@@ -542,6 +588,8 @@ test('a 16 MiB message seals in a worker: the page shows its steps, answers mean
   await page.click('#seal-stop');
   await page.waitForFunction(() => document.getElementById('seal-status').textContent !== '');
   assert.equal(await shown('seal-status'), 'Stopped. Nothing was sealed.');
+  // The other section's worker, which the stop left, goes on.
+  for (const worker of held) await worker.client.send('Debugger.disable').catch(() => {});
   assert.deepEqual([await shown('seal-work'), await shown('seal-result'), await page.$eval('#seal-run', (b) => b.disabled)],
     [null, null, false]);
 

@@ -231,7 +231,8 @@ int qv_verdict_text(char *words, size_t capacity, size_t *words_len,
  * they begin with a mark, are UTF-16 without its mark, or are UTF-8 of any
  * characters but controls other than tabs and line breaks.
  * Sealed bytes are a text when they begin with a mark, "Ciphertext: " or
- * keygen's "Generated KeyPair:", are UTF-16 without a mark, or their first
+ * keygen's "Generated KeyPair:", are UTF-16 without a mark, are such UTF-8
+ * shorter than a sealed message's 56-byte header (a file's name), or their first
  * 32 bytes are digits, blanks and line breaks, at least one a digit (a
  * sealed message begins with a random key). */
 int qv_is_text(int kind, const uint8_t *bytes, size_t len);

@@ -60,10 +60,24 @@ bool isKeygenCutShort(std::string_view text) {
   return kPublicLabel.starts_with(third);
 }
 
+// Whether `text` is keygen's three lines with more after the public key's
+// 64 digits on its line: a file without its last line break, and what was
+// joined to it.
+bool isKeygenRunOn(std::string_view text) {
+  if (!text.starts_with(kKeygenHeader)) return false;
+  const std::size_t third = text.find("\nPublic Key:  ");
+  if (third == std::string_view::npos) return false;
+  std::string_view line = text.substr(third + std::string_view("\nPublic Key:  ").size());
+  line = line.substr(0, line.find('\n'));
+  return line.size() > kKeyDigits && engine::FirstNonHexDigit(line.substr(0, kKeyDigits)) == kKeyDigits &&
+         static_cast<unsigned char>(line[kKeyDigits]) > ' ';
+}
+
 // The hint for a key text: what it is, where the key `role` names was due.
 TextHint keyHint(TextRole role, std::string_view text) {
   const bool privateWanted = role == TextRole::kPrivateKey;
   if (isKeygenCutShort(text)) return TextHint::kKeygenCutShort;
+  if (isKeygenRunOn(text)) return TextHint::kNoBreakAfterKey;
   if (text.starts_with(privateWanted ? kPrivateKeyLine : kPublicKeyLine))
     return TextHint::kWholeKeygenLine;
   if (text.starts_with(kKeygenHeader)) return TextHint::kKeygenFirstLine;
@@ -170,13 +184,30 @@ TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& orig
   return verdict;
 }
 
+namespace {
+
+// Whether `bytes` are text of any characters, ASCII or UTF-8, with no
+// control but tabs and line breaks.
+bool isPlainText(std::string_view bytes) {
+  const TextKind kind = kindOfText(bytes);
+  const bool controls = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b == 0x7f || (b < ' ' && b != '\t' && b != '\n' && b != '\r');
+  });
+  return !bytes.empty() && !controls && (kind == TextKind::kAscii || kind == TextKind::kUtf8);
+}
+
+}  // namespace
+
 bool isToolText(TextRole role, std::string_view bytes) {
   const TextStart start = textStartOf(bytes.substr(0, kTextStartSize));
   if (role == TextRole::kSealed) {
     // A text saved as UTF-16 without its mark is a text still, to be
-    // refused as such.
+    // refused as such; so is one shorter than any sealed message's header,
+    // such as a file's name.
     if (start.markSize != 0 || kindOfText(bytes.substr(0, 64)) == TextKind::kUtf16WithoutMark ||
-        bytes.starts_with(kSealedLine) || bytes.starts_with(kKeygenHeader)) {
+        bytes.starts_with(kSealedLine) || bytes.starts_with(kKeygenHeader) ||
+        (bytes.size() < engine::kHeaderSize && isPlainText(bytes))) {
       return true;
     }
     const std::string_view head = bytes.substr(0, 32);
@@ -193,14 +224,8 @@ bool isToolText(TextRole role, std::string_view bytes) {
   // Bytes of any length but a key's are no key's bytes, and may be looked
   // at as they are: text without controls, of any characters, is a text.
   if (bytes.size() != engine::kKeySize) {
-    if (start.markSize != 0) return true;
-    const TextKind kind = kindOfText(bytes);
-    if (kind == TextKind::kUtf16WithoutMark) return true;
-    const bool controls = std::any_of(bytes.begin(), bytes.end(), [](char c) {
-      const auto b = static_cast<unsigned char>(c);
-      return b == 0x7f || (b < ' ' && b != '\t' && b != '\n' && b != '\r');
-    });
-    return !bytes.empty() && !controls && (kind == TextKind::kAscii || kind == TextKind::kUtf8);
+    return start.markSize != 0 || kindOfText(bytes) == TextKind::kUtf16WithoutMark ||
+           isPlainText(bytes);
   }
   // 32 bytes may be a key's own: looked at with no branch on them.
   const auto at = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };

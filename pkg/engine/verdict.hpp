@@ -102,7 +102,8 @@ TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& orig
 // with no branch on a byte; bytes of any other length, but none, that begin
 // with a mark, or are UTF-16 without one, or are UTF-8 of any characters
 // but controls other than tabs and line breaks. For a sealed message: a mark, UTF-16
-// without one, "Ciphertext: " or keygen's first line, or only digits,
+// without one, "Ciphertext: " or keygen's first line, such text shorter
+// than a sealed message's header (a file's name), or only digits,
 // blanks and line breaks in the first 32 bytes (a sealed message begins
 // with a random key).
 bool isToolText(TextRole role, std::string_view bytes);
