@@ -128,7 +128,7 @@ void checkRoundTrip(std::string_view input) {
   const KeyLines joinedLines = keyLinesOf(joined, true);
   check(joinedLines.outcome == KeyLines::Outcome::kComplete && joinedLines.keyText == keyText &&
         !joinedLines.ended && joinedLines.publicKeyText == publicKey);
-  check(joined.find_first_not_of(" \t", keyLines.size()) == joinedLines.length);
+  check(joinedLines.length == keyLines.size());
   check(linesAfterKey(joined) == 1);
   check(privateKeyTextOf(keyFile + "\n \t\r\n") == keyText && linesAfterKey(keyFile + "\n\n") == 0);
   check(linesAfterKey(keyFile + rest) == 1);

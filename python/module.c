@@ -34,11 +34,25 @@ static PyObject* PrivateKeyType;
 /* The names of the C interface's hints (QV_HINT_ less its prefix), for a
  * refused text's .hint. */
 static const char* const hint_names[] = {
-    NULL,           "FILE_NAME",         "WHOLE_KEYGEN_LINE",    "KEYGEN_FIRST_LINE",
-    "KEYGEN_PRIVATE_LINE", "KEYGEN_PUBLIC_LINE", "KEYGEN_CUT_SHORT", "ENCRYPT_LINE",
-    "SEALED_WHERE_KEY",    "CHARACTER_BEFORE_KEY", "NO_BREAK_AFTER_KEY", "UTF8_MARK",
-    "UTF16_NOT_ASCII",     "UTF16_WITHOUT_MARK", "UTF32",            "NOT_ASCII",
-    "NOT_TEXT",            "CUT_IN_CHARACTER",   "NOT_ITS_OWN_PUBLIC_KEY",
+    NULL,
+    "FILE_NAME",
+    "WHOLE_KEYGEN_LINE",
+    "KEYGEN_FIRST_LINE",
+    "KEYGEN_PRIVATE_LINE",
+    "KEYGEN_PUBLIC_LINE",
+    "KEYGEN_CUT_SHORT",
+    "ENCRYPT_LINE",
+    "SEALED_WHERE_KEY",
+    "CHARACTER_BEFORE_KEY",
+    "NO_BREAK_AFTER_KEY",
+    "UTF8_MARK",
+    "UTF16_NOT_ASCII",
+    "UTF16_WITHOUT_MARK",
+    "UTF32",
+    "NOT_ASCII",
+    "NOT_TEXT",
+    "CUT_IN_CHARACTER",
+    "NOT_ITS_OWN_PUBLIC_KEY",
 };
 
 static PyObject* new_none(void) {
@@ -65,12 +79,12 @@ static PyObject* raise_error_of(PyObject* kind, int status, PyObject* message,
   Py_DECREF(message);
   if (error == NULL) return NULL;
   int hint = verdict == NULL ? QV_HINT_NONE : verdict->hint;
-  PyObject* position = verdict == NULL || verdict->position == 0
-                           ? new_none()
-                           : PyLong_FromSize_t(verdict->position);
-  PyObject* hint_name = hint <= QV_HINT_NONE || hint >= (int)(sizeof hint_names / sizeof *hint_names)
-                            ? new_none()
-                            : PyUnicode_FromString(hint_names[hint]);
+  PyObject* position =
+      verdict == NULL || verdict->position == 0 ? new_none() : PyLong_FromSize_t(verdict->position);
+  PyObject* hint_name =
+      hint <= QV_HINT_NONE || hint >= (int)(sizeof hint_names / sizeof *hint_names)
+          ? new_none()
+          : PyUnicode_FromString(hint_names[hint]);
   if (set_attribute(error, "status", PyLong_FromLong(status)) == 0 &&
       set_attribute(error, "position", position) == 0 &&
       set_attribute(error, "hint", hint_name) == 0) {
@@ -155,8 +169,7 @@ static int buffer_get(PyObject* object, Py_buffer* view) {
 }
 
 /* The advice for a buffer that is not contiguous. */
-static const char not_contiguous[] =
-    " (not contiguous): pass a contiguous copy, bytes(data)";
+static const char not_contiguous[] = " (not contiguous): pass a contiguous copy, bytes(data)";
 
 /* The bytes of a text argument: a str (its UTF-8, in a new bytes object
  * wiped on release) or any bytes-like object, whose buffer `view` holds. */
@@ -341,8 +354,8 @@ static int key_check(PyObject* object, PyObject* type, const char* call, const c
   } else if (PyObject_HasAttrString(object, "__bytes__")) {
     /* Another library's key (PyNaCl's gives its 32 bytes so). */
     snprintf(advice, sizeof advice, ": pass quorvaline.%s(bytes(key))", name);
-  } else if (PyObject_HasAttrString(object, type == PrivateKeyType ? "private_bytes_raw"
-                                                                    : "public_bytes_raw")) {
+  } else if (PyObject_HasAttrString(
+                 object, type == PrivateKeyType ? "private_bytes_raw" : "public_bytes_raw")) {
     /* cryptography's X25519 keys give their 32 bytes so. */
     snprintf(advice, sizeof advice, ": pass quorvaline.%s(key.%s())", name,
              type == PrivateKeyType ? "private_bytes_raw" : "public_bytes_raw");

@@ -686,7 +686,7 @@ TEST(CInterface, ThreadsSealAndOpenAtOnce) {
 }
 
 int textKindOf(const std::string& kind) {
-  return kind == "private key" ? QV_TEXT_PRIVATE_KEY
+  return kind == "private key"  ? QV_TEXT_PRIVATE_KEY
          : kind == "public key" ? QV_TEXT_PUBLIC_KEY
                                 : QV_TEXT_SEALED;
 }
@@ -699,7 +699,8 @@ int readText(int kind, const std::string& text, std::string* opened) {
   if (kind == QV_TEXT_PUBLIC_KEY) return qv_public_key_from_text(key, text.data(), text.size());
   Bytes sealed(text.size() / 2);
   std::size_t length = 0;
-  const int status = qv_sealed_from_text(sealed.data(), sealed.size(), &length, text.data(), text.size());
+  const int status =
+      qv_sealed_from_text(sealed.data(), sealed.size(), &length, text.data(), text.size());
   if (status != QV_OK) return status;
   const nlohmann::json fixture = textFixture();
   std::uint8_t bob[QV_KEY_BYTES], alice[QV_KEY_BYTES];
@@ -711,7 +712,8 @@ int readText(int kind, const std::string& text, std::string* opened) {
   std::size_t plaintextLength = 0;
   const int openedStatus = qv_open(plaintext.data(), plaintext.size(), &plaintextLength, bob, alice,
                                    sealed.data(), length);
-  opened->assign(plaintext.begin(), plaintext.begin() + static_cast<std::ptrdiff_t>(plaintextLength));
+  opened->assign(plaintext.begin(),
+                 plaintext.begin() + static_cast<std::ptrdiff_t>(plaintextLength));
   return openedStatus;
 }
 
@@ -784,7 +786,8 @@ TEST(CapiTexts, VerdictWordsKindsAndWhichBytesAreTexts) {
   const std::uint8_t marked[] = {0xff, 0xfe, '7', 0};
   EXPECT_EQ(qv_is_text(QV_TEXT_PRIVATE_KEY, keyBytes, sizeof keyBytes), 0);
   EXPECT_EQ(qv_is_text(QV_TEXT_PRIVATE_KEY, reinterpret_cast<const std::uint8_t*>(printable.data()),
-                       printable.size()), 1);
+                       printable.size()),
+            1);
   EXPECT_EQ(qv_is_text(QV_TEXT_PUBLIC_KEY, marked, sizeof marked), 1);
   EXPECT_EQ(qv_is_text(QV_TEXT_SEALED, marked, sizeof marked), 1);
   EXPECT_EQ(qv_is_text(QV_TEXT_SEALED, keyBytes, sizeof keyBytes), 0);
@@ -792,10 +795,12 @@ TEST(CapiTexts, VerdictWordsKindsAndWhichBytesAreTexts) {
   // Shorter than any sealed message, a text is a text; longer, one that
   // does not begin as the program's texts do is taken for sealed bytes.
   EXPECT_EQ(qv_is_text(QV_TEXT_SEALED, reinterpret_cast<const std::uint8_t*>(printable.data()),
-                       printable.size()), 1);
+                       printable.size()),
+            1);
   const std::string letter(100, 'k');
   EXPECT_EQ(qv_is_text(QV_TEXT_SEALED, reinterpret_cast<const std::uint8_t*>(letter.data()),
-                       letter.size()), 0);
+                       letter.size()),
+            0);
 }
 
 // A sealed message whose one-time key is of small order does not open, and

@@ -755,9 +755,9 @@ TEST(CliStdin, EveryRowOfTheTableOfTextsGetsItsVerdict) {
     const TextVerdict verdict = verdictOf(c.verdict);
     if (!verdict.failure) {
       EXPECT_EQ(result.status, 0) << result.err;
-      const std::string expected = c.kind == "sealed text"
-                                       ? "Plaintext: " + fixture["plaintext"].get<std::string>() + "\n"
-                                       : "Ciphertext: ";
+      const std::string expected =
+          c.kind == "sealed text" ? "Plaintext: " + fixture["plaintext"].get<std::string>() + "\n"
+                                  : "Ciphertext: ";
       EXPECT_TRUE(result.out.starts_with(expected)) << result.out;
       continue;
     }
@@ -765,7 +765,8 @@ TEST(CliStdin, EveryRowOfTheTableOfTextsGetsItsVerdict) {
     // A key file whose key reads but whose public key is another's is told
     // as what was read being wrong.
     if (verdict.hint == TextHint::kNotItsOwnPublicKey) words = "Error reading standard input: ";
-    EXPECT_EQ(result.err, words + messages::verdictWords(verdict, role, c.asValue ? option : "") + "\n");
+    EXPECT_EQ(result.err,
+              words + messages::verdictWords(verdict, role, c.asValue ? option : "") + "\n");
   }
   EXPECT_GT(ran, 100u);
 }
@@ -1011,6 +1012,7 @@ TEST(CliStdin, KeygenThirdLineIsThePrivateKeysOwnPublicKeyAlone) {
   } cases[] = {
       {block + kBobPub + "Dear Alice,\n", noLineEnding, noSealed, oneLineMore},
       {block + kBobPub + "beef\n", noLineEnding, noSealed, oneLineMore},
+      {block + kBobPub + "0\n", noLineEnding, noSealed, oneLineMore},
       {block + kBobPub + " \t and more\n", noLineEnding, noSealed, oneLineMore},
       {block + "any words at all\n", noLineEnding, noSealed, oneLineMore},
       {block + kAlicePub + "\n", notItsOwn, notItsOwn, notItsOwn},

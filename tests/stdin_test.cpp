@@ -101,6 +101,8 @@ TEST(StandardInput, Utf16TextsSplitAtAnyByteAreRead) {
         EXPECT_EQ(split.rest, sealed) << testing::PrintToString(input) << " split at " << at;
       }
     }
+    // Two bytes of ASCII are no UTF-16 character.
+    EXPECT_EQ(readSplit({key + "00"}).rest, "00");
   }
 }
 

@@ -50,9 +50,9 @@ std::string utf16Of(std::string_view text, bool bigEndian = false);
 // row's bytes as each of the ways it lists saves them, with the verdict
 // expected. A row of a command-line value has one case, its text as it is.
 struct TextCase {
-  std::string name;    // the row's name and how it was saved
-  std::string kind;    // "private key", "public key" or "sealed text"
-  bool asValue;        // a command-line value, which only the program has
+  std::string name;  // the row's name and how it was saved
+  std::string kind;  // "private key", "public key" or "sealed text"
+  bool asValue;      // a command-line value, which only the program has
   std::string bytes;
   nlohmann::json verdict;  // status, position, character, length and hint
 };

@@ -35,9 +35,9 @@ std::expected<std::size_t, std::string> decodedBy(const engine::HexPieceDecoder&
                                                   const TextOrigin& origin) {
   auto size = decoder.Finish();
   if (size) return *size;
-  return std::unexpected(messages::verdictWords(
-      sealedTextVerdict(SealedDigits::of(decoder), origin), TextRole::kSealed,
-      origin.asValue ? "ciphertext" : ""));
+  return std::unexpected(
+      messages::verdictWords(sealedTextVerdict(SealedDigits::of(decoder), origin),
+                             TextRole::kSealed, origin.asValue ? "ciphertext" : ""));
 }
 
 // A sealed text given as a value, exactly: no blank or line break in it.

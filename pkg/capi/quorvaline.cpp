@@ -180,7 +180,7 @@ TextOrigin originOf(std::string_view text) {
     high |= static_cast<unsigned char>(text[at + (bigEndian ? 0 : 1)]) |
             (static_cast<unsigned char>(text[at + (bigEndian ? 1 : 0)]) >> 7);
   }
-  origin.utf16Kind = high != 0                ? TextKind::kUtf16NotAscii
+  origin.utf16Kind = high != 0              ? TextKind::kUtf16NotAscii
                      : text.size() % 2 != 0 ? TextKind::kUtf16CutShort
                                             : TextKind::kAscii;
   return origin;
@@ -367,8 +367,9 @@ QV_EXPORT int qv_private_key_from_text(uint8_t private_key[32], const char* text
 QV_EXPORT int qv_public_key_from_text(uint8_t public_key[32], const char* text, size_t text_len) {
   if (public_key == nullptr || (text == nullptr && text_len != 0)) return invalidArgument();
   const std::span<std::uint8_t, engine::kKeySize> key(public_key, engine::kKeySize);
-  const int status = withAsciiOfKeyText(
-      {text, text_len}, [key](std::string_view ascii) { return keyTextInto(key, publicKeyTextOf(ascii)); });
+  const int status = withAsciiOfKeyText({text, text_len}, [key](std::string_view ascii) {
+    return keyTextInto(key, publicKeyTextOf(ascii));
+  });
   if (status != QV_OK) engine::internal::Wipe(key);
   return status;
 }
@@ -429,7 +430,8 @@ QV_EXPORT int qv_judge_text(struct qv_verdict* verdict, int kind, const char* te
       withAsciiOfKeyText(given, [&](std::string_view ascii) {
         const std::string_view keyText =
             *role == TextRole::kPrivateKey ? privateKeyTextOf(ascii) : publicKeyTextOf(ascii);
-        const auto code = status == QV_ERR_INVALID_SIZE ? ErrorCode::kInvalidSize : ErrorCode::kInvalidHex;
+        const auto code =
+            status == QV_ERR_INVALID_SIZE ? ErrorCode::kInvalidSize : ErrorCode::kInvalidHex;
         judged = keyTextVerdict(*role, code, keyText, origin);
         return QV_OK;
       });
@@ -438,8 +440,12 @@ QV_EXPORT int qv_judge_text(struct qv_verdict* verdict, int kind, const char* te
       return status;
     }
   }
-  *verdict = {kind, judged.failure ? statusOf(*judged.failure) : QV_OK, judged.position,
-              judged.character, judged.length, static_cast<int>(judged.hint)};
+  *verdict = {kind,
+              judged.failure ? statusOf(*judged.failure) : QV_OK,
+              judged.position,
+              judged.character,
+              judged.length,
+              static_cast<int>(judged.hint)};
   return verdict->status;
 }
 
@@ -454,8 +460,8 @@ QV_EXPORT int qv_verdict_text(char* words, size_t capacity, size_t* words_len,
   if (!role) return invalidArgument(words_len);
   TextVerdict judged;
   if (verdict->status != QV_OK) {
-    judged.failure = verdict->status == QV_ERR_INVALID_SIZE ? ErrorCode::kInvalidSize
-                                                            : ErrorCode::kInvalidHex;
+    judged.failure =
+        verdict->status == QV_ERR_INVALID_SIZE ? ErrorCode::kInvalidSize : ErrorCode::kInvalidHex;
   }
   judged.position = verdict->position;
   judged.character = *role == TextRole::kPrivateKey ? -1 : verdict->character;

@@ -132,8 +132,8 @@ int qv_from_hex(uint8_t *bytes, size_t capacity, size_t *len, const char *hex, s
  * is not ASCII giving QV_ERR_INVALID_HEX. Such a text is read up to the
  * 1 MiB (after its mark) that the program reads, and past that gives
  * QV_ERR_INVALID_SIZE; one of more than 1024 characters is converted in a
- * copy on the heap, wiped once read, and QV_ERR_OUT_OF_MEMORY when no room
- * for it can be had, the only call that allocates. */
+ * copy on the heap, wiped once read (the one allocation of the library),
+ * and QV_ERR_OUT_OF_MEMORY when no room for it can be had. */
 int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t text_len);
 
 /* A sealed message from text_len bytes at text (which may be NULL when
@@ -147,7 +147,7 @@ int qv_private_key_from_text(uint8_t private_key[32], const char *text, size_t t
  * the digits counted are then characters, not bytes. A capacity of
  * text_len / 2 or more is read in one pass; a smaller one is checked against
  * the digits counted first. The call writes only the first text_len / 2
- * bytes of sealed, or, with a smaller capacity, the first half the digits:
+ * bytes of sealed or, with a smaller capacity, the first (digits counted) / 2:
  * sealed may start at text, and the digits then turn into their bytes in
  * place; any other overlap of those bytes with the text_len bytes gives
  * QV_ERR_INVALID_ARGUMENT, and nothing is written. QV_ERR_INVALID_HEX when

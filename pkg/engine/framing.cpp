@@ -63,16 +63,16 @@ bool hasPrefix(std::string_view line, std::string_view prefix) {
 struct KeygenLines {
   std::string_view privateKeyText;
   std::string_view publicKeyText;
-  // Where the third line's prefix, its public key and the blanks after it
-  // end: anything after that on the line is not part of the key's lines.
+  // Where the third line's prefix and its public key end: anything but
+  // blanks after that on the line is not part of the key's lines.
   const char* keyEnd;
   bool thirdLineGoesOn;
 };
 
 // When `rest` begins with the three lines keygen writes, takes them off it
 // and gives their keys; otherwise leaves `rest` as it was. The third line is
-// its prefix and at most the 64 digits of a key, and blanks: what may follow
-// them there, as a message's first line after a key file without its last
+// its prefix and at most the 64 digits of a key, and blanks: what else may
+// follow them there, as a message's first line after a key file without its last
 // line break does, is never read as part of the key.
 std::optional<KeygenLines> takeKeygenLines(std::string_view& rest) {
   std::string_view after = rest;
@@ -89,8 +89,8 @@ std::optional<KeygenLines> takeKeygenLines(std::string_view& rest) {
       publicKey.text.substr(std::min(publicKey.text.size(), kPublicKeyPrefix.size()));
   const std::string_view publicKeyText =
       value.substr(0, std::min<std::size_t>(engine::FirstNonHexDigit(value), 64));
+  // The line's blanks at its end are gone: what is left is not blanks alone.
   value.remove_prefix(publicKeyText.size());
-  while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
   return KeygenLines{
       privateKey.text.substr(std::min(privateKey.text.size(), kPrivateKeyPrefix.size())),
       publicKeyText, value.data(), !value.empty()};
@@ -136,12 +136,11 @@ TextStart textStartOf(std::string_view start) {
   return {TextEncoding::kBytes, 0};
 }
 
+// No mark has a 0 where a character's high byte would be.
 TextStart textStartAfter(TextEncoding previous, std::string_view start) {
-  const TextStart own = textStartOf(start);
-  if (own.markSize != 0 || !isUtf16(previous)) return own;
   const std::size_t high = previous == TextEncoding::kUtf16Be ? 0 : 1;
-  if (start.size() < 2 || start[high] == '\0') return {previous, 0};
-  return own;
+  if (isUtf16(previous) && (start.size() < 2 || start[high] == '\0')) return {previous, 0};
+  return textStartOf(start);
 }
 
 // A key's characters pass through here: chosen by masks, not branches.

@@ -69,7 +69,8 @@ bool isKeygenRunOn(std::string_view text) {
   if (third == std::string_view::npos) return false;
   std::string_view line = text.substr(third + std::string_view("\nPublic Key:  ").size());
   line = line.substr(0, line.find('\n'));
-  return line.size() > kKeyDigits && engine::FirstNonHexDigit(line.substr(0, kKeyDigits)) == kKeyDigits &&
+  return line.size() > kKeyDigits &&
+         engine::FirstNonHexDigit(line.substr(0, kKeyDigits)) == kKeyDigits &&
          static_cast<unsigned char>(line[kKeyDigits]) > ' ';
 }
 
@@ -154,7 +155,8 @@ TextVerdict keyTextVerdict(TextRole role, engine::ErrorCode code, std::string_vi
     const std::size_t bad = engine::FirstNonHexDigit(keyText);
     if (bad < keyText.size()) {
       verdict.position = bad + 1;
-      if (role != TextRole::kPrivateKey) verdict.character = static_cast<unsigned char>(keyText[bad]);
+      if (role != TextRole::kPrivateKey)
+        verdict.character = static_cast<unsigned char>(keyText[bad]);
     }
   }
   if (looksLikeFileName(keyText)) {
@@ -169,7 +171,8 @@ TextVerdict keyTextVerdict(TextRole role, engine::ErrorCode code, std::string_vi
 TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& origin) {
   TextVerdict verdict;
   if (digits.badPosition == 0 && digits.characters % 2 == 0 && !digits.tooLong) return verdict;
-  verdict.failure = digits.tooLong ? engine::ErrorCode::kInvalidSize : engine::ErrorCode::kInvalidHex;
+  verdict.failure =
+      digits.tooLong ? engine::ErrorCode::kInvalidSize : engine::ErrorCode::kInvalidHex;
   verdict.length = digits.characters;
   verdict.position = digits.badPosition;
   if (verdict.position != 0) verdict.character = digits.badCharacter;
@@ -229,7 +232,9 @@ bool isToolText(TextRole role, std::string_view bytes) {
   }
   // 32 bytes may be a key's own: looked at with no branch on them.
   const auto at = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const auto is = [](unsigned char b, unsigned char c) { return (static_cast<unsigned>(b ^ c) - 1u) >> 31; };
+  const auto is = [](unsigned char b, unsigned char c) {
+    return (static_cast<unsigned>(b ^ c) - 1u) >> 31;
+  };
   const unsigned mark = (is(at(0), 0xef) & is(at(1), 0xbb) & is(at(2), 0xbf)) |
                         (is(at(0), 0xff) & is(at(1), 0xfe)) | (is(at(0), 0xfe) & is(at(1), 0xff));
   unsigned all = 1;

@@ -35,9 +35,9 @@ enum class TextHint {
   kUtf16NotAscii = 12,      // UTF-16 with a character that is not ASCII
   kUtf16WithoutMark = 13,
   kUtf32 = 14,
-  kNotAscii = 15,           // UTF-8 with characters that are not ASCII
-  kNotText = 16,            // bytes that are not text at all
-  kCutInCharacter = 17,     // UTF-16 that ends in the middle of a character
+  kNotAscii = 15,            // UTF-8 with characters that are not ASCII
+  kNotText = 16,             // bytes that are not text at all
+  kCutInCharacter = 17,      // UTF-16 that ends in the middle of a character
   kNotItsOwnPublicKey = 18,  // keygen's block whose public key is not its private key's
 };
 inline constexpr int kLastTextHint = static_cast<int>(TextHint::kNotItsOwnPublicKey);
@@ -53,10 +53,10 @@ struct TextVerdict {
 
 // What is known of how a refused text was read, besides the text itself.
 struct TextOrigin {
-  std::string_view start;      // its first bytes as read, after a mark (64 are enough)
+  std::string_view start;  // its first bytes as read, after a mark (64 are enough)
   // What its UTF-16 held that is not ASCII (Utf16AsAscii::kindOf), or kAscii.
   TextKind utf16Kind = TextKind::kAscii;
-  bool asValue = false;        // a command-line value: nothing skipped, no mark read
+  bool asValue = false;  // a command-line value: nothing skipped, no mark read
 };
 
 // The verdict on a key text, `keyText` as the framing took it from what was

@@ -35,7 +35,6 @@ std::string badSecretCharacter(std::size_t position) {
   return "invalid hex character at position " + std::to_string(position);
 }
 
-
 std::string oddLength(std::size_t digits) {
   return "odd number of hex digits (" + std::to_string(digits) + ")";
 }

@@ -124,7 +124,8 @@ def test_a_public_key_reads_from_its_file() -> None:
     whole block, each saved as Windows saves it."""
     for text in [ALICE_PUBLIC + "\n", f"Public Key:  {ALICE_PUBLIC}",
                  f"Generated KeyPair:\r\nPrivate Key: {ALICE}\r\nPublic Key:  {ALICE_PUBLIC}\r\n"]:
-        for given in (text, text.encode(), b"\xff\xfe" + text.encode("utf-16-le")):
+        forms: list[str | bytes] = [text, text.encode(), b"\xff\xfe" + text.encode("utf-16-le")]
+        for given in forms:
             assert PublicKey.from_text(given).to_text() == ALICE_PUBLIC
 
 

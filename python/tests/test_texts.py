@@ -46,7 +46,7 @@ def cases() -> Iterator[Any]:
             yield pytest.param(row, saved_as(saving, text), id=f"{row['name']} ({saving})")
 
 
-READERS: dict[str, Callable[[Any], object]] = {
+READERS: dict[str, Callable[[Any], Any]] = {
     "private key": quorvaline.PrivateKey.from_text,
     "public key": quorvaline.PublicKey.from_text,
     "sealed text": quorvaline.from_text,

@@ -14,9 +14,10 @@ VECTORS: dict[str, Any] = json.loads((SOURCE / "testdata" / "vectors.json").read
 # Opening, ss1 is the message's one-time key's, a message that does not
 # open, and ss2 the sender's key the caller passed; sealing, ss1 is the
 # recipient's key the caller passed.
-ERRORS = {"message too short": (AuthenticationError, -3), "authentication": (AuthenticationError, -4),
-          "ecdh ss1": (AuthenticationError, -5), "ecdh ss2": (BadKeyError, -5)}
-SEALING_ERRORS = {"ecdh ss1": (BadKeyError, -5)}
+ERRORS: dict[str, tuple[type[quorvaline.Error], int]] = {
+    "message too short": (AuthenticationError, -3), "authentication": (AuthenticationError, -4),
+    "ecdh ss1": (AuthenticationError, -5), "ecdh ss2": (BadKeyError, -5)}
+SEALING_ERRORS: dict[str, tuple[type[quorvaline.Error], int]] = {"ecdh ss1": (BadKeyError, -5)}
 
 
 def comment(vector: dict[str, str]) -> str:
