@@ -1,7 +1,7 @@
 /**
  * quorvaline: authenticated public-key encryption of short messages, with
  * the engine of the quorvaline program compiled to WebAssembly, for Node.js
- * 18 and 20 and current browsers, imported or required. A sender seals a message to a recipient's public
+ * 18.20 and later and current browsers, imported or required. A sender seals a message to a recipient's public
  * key with the sender's private key; it opens only with the recipient's
  * private key and the sender's genuine public key. What one side seals the
  * program opens, and the reverse.
@@ -14,28 +14,43 @@
  * with "Ciphertext: " or whose first 32 bytes are hexadecimal digits, blanks
  * and line breaks (a sealed message's first 32 bytes, a random public key,
  * are that less than once in 10^31 times). Every failure throws a
- * QuorvalineError, but a value of the wrong type, which throws a TypeError. Each call wipes every copy it made in the module's
+ * QuorvalineError, but a value of the wrong type, which throws a TypeError;
+ * the package has one QuorvalineError however it is loaded, imported or
+ * required. Each call wipes every copy it made in the module's
  * memory before it returns; strings cannot be wiped in JavaScript, so keep
  * a private key as bytes, and zero them, where that matters.
  */
 
-/** A private key: its key text, the three lines keygen writes, or its 32 bytes. */
-export type PrivateKey = string | Uint8Array;
-/** A public key: its key text or its 32 bytes. */
-export type PublicKey = string | Uint8Array;
+declare const privateKeyText: unique symbol;
+declare const publicKeyText: unique symbol;
+/**
+ * A private key's text as the package gives it, a string that the compiler
+ * tells from a public key's: given where a public key goes, it is refused.
+ */
+export type PrivateKeyText = string & { readonly [privateKeyText]: true };
+/** A public key's text as the package gives it, told from a private key's. */
+export type PublicKeyText = string & { readonly [publicKeyText]: true };
+
+/**
+ * A private key: its key text, the three lines keygen writes, or its 32
+ * bytes; any string but a PublicKeyText.
+ */
+export type PrivateKey = (string & { readonly [publicKeyText]?: never }) | Uint8Array;
+/** A public key: its key text or its 32 bytes; any string but a PrivateKeyText. */
+export type PublicKey = (string & { readonly [privateKeyText]?: never }) | Uint8Array;
 
 export interface KeyPair {
   /** The private key's text, 64 lower-case hexadecimal digits. Keep it secret. */
-  readonly privateKey: string;
+  readonly privateKey: PrivateKeyText;
   /** The public key's text, 64 lower-case hexadecimal digits. */
-  readonly publicKey: string;
+  readonly publicKey: PublicKeyText;
 }
 
 /** A new key pair, drawn from crypto.getRandomValues. */
 export function generateKeyPair(): KeyPair;
 
 /** The public key text of a private key. */
-export function publicKeyOf(privateKey: PrivateKey): string;
+export function publicKeyOf(privateKey: PrivateKey): PublicKeyText;
 
 /**
  * Seals `message` (bytes, or a string as UTF-8; it may be empty) from the
@@ -136,3 +151,17 @@ export type TextHint =
   | 'KEYGEN_CUT_SHORT' | 'ENCRYPT_LINE' | 'SEALED_WHERE_KEY' | 'CHARACTER_BEFORE_KEY' | 'NO_BREAK_AFTER_KEY'
   | 'UTF8_MARK' | 'UTF16_NOT_ASCII' | 'UTF16_WITHOUT_MARK' | 'UTF32' | 'NOT_ASCII' | 'NOT_TEXT'
   | 'CUT_IN_CHARACTER' | 'NOT_ITS_OWN_PUBLIC_KEY';
+
+/** All of the above as one object, for `import quorvaline from 'quorvaline'`. */
+declare const quorvaline: {
+  readonly generateKeyPair: typeof generateKeyPair;
+  readonly publicKeyOf: typeof publicKeyOf;
+  readonly encrypt: typeof encrypt;
+  readonly decrypt: typeof decrypt;
+  readonly decryptText: typeof decryptText;
+  readonly version: typeof version;
+  readonly QuorvalineError: typeof QuorvalineError;
+  readonly Status: typeof Status;
+  readonly MESSAGE_LIMIT: typeof MESSAGE_LIMIT;
+};
+export default quorvaline;

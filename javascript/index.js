@@ -1,11 +1,14 @@
 // quorvaline: authenticated public-key encryption of short messages, with
 // the engine of the quorvaline program compiled to WebAssembly. Seals and
-// opens exactly what the program does; see index.d.ts.
+// opens exactly what the program does; see index.d.ts. Node.js imports
+// node.mjs instead, which shares the CommonJS entry's instance.
 import moduleBytes from './dist/module.js';
-import { bind } from './src/engine.js';
+import { bind, QuorvalineError, Status } from './src/engine.js';
+import { MESSAGE_LIMIT } from './src/reading.js';
 import { instantiate } from './src/wasi.js';
 
-export { QuorvalineError, Status } from './src/engine.js';
-export { MESSAGE_LIMIT } from './src/reading.js';
+export { MESSAGE_LIMIT, QuorvalineError, Status };
 export const { generateKeyPair, publicKeyOf, encrypt, decrypt, decryptText, version } = bind(
   await instantiate(moduleBytes));
+export default Object.freeze({ generateKeyPair, publicKeyOf, encrypt, decrypt, decryptText, version,
+  QuorvalineError, Status, MESSAGE_LIMIT });

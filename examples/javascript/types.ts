@@ -1,8 +1,8 @@
 // Type-checked against the package's declarations (tsc --noEmit): every
 // call with the types it takes and gives, and what the compiler must refuse.
-import {
+import quorvaline, {
   decrypt, decryptText, encrypt, generateKeyPair, MESSAGE_LIMIT, publicKeyOf, QuorvalineError, Status, version,
-  type Argument, type KeyPair, type PrivateKey, type PublicKey,
+  type Argument, type KeyPair, type PrivateKey, type PrivateKeyText, type PublicKey, type PublicKeyText,
 } from 'quorvaline';
 
 const pair: KeyPair = generateKeyPair();
@@ -13,6 +13,14 @@ const sealedBytes: string = encrypt(privateKey, new Uint8Array(32), new Uint8Arr
 const opened: Uint8Array = decrypt(pair.privateKey, publicKey, line);
 const text: string = decryptText(pair.privateKey, publicKey, new Uint8Array(0));
 const release: string = version;
+// Key texts are strings, and any string is taken as either key.
+const asText: string = pair.privateKey;
+const typed: string = 'a key text from elsewhere';
+const fromText: string = encrypt(typed, typed, 'text');
+const derived: PublicKeyText = publicKeyOf(pair.privateKey);
+const mine: PrivateKeyText = pair.privateKey;
+const viaDefault: string = quorvaline.encrypt(mine, derived, 'text');
+
 const limit: number = MESSAGE_LIMIT;
 
 try {
@@ -39,5 +47,13 @@ encrypt(pair.privateKey, publicKey, { text: 'hello' });
 const notText: string = decrypt(pair.privateKey, publicKey, line);
 // @ts-expect-error the statuses are constants
 Status.OK = 1;
+// @ts-expect-error the recipient's public key where the sender's private key goes, and the reverse
+encrypt(pair.publicKey, pair.privateKey, 'text');
+// @ts-expect-error a private key where the sender's public key goes
+decrypt(pair.privateKey, pair.privateKey, line);
+// @ts-expect-error a public key where the recipient's private key goes
+decryptText(derived, derived, line);
+// @ts-expect-error a public key has no public key
+publicKeyOf(pair.publicKey);
 
-console.log(opened, text, release, limit, notText);
+console.log(opened, text, release, limit, notText, asText, fromText, viaDefault);

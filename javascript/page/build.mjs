@@ -1,6 +1,7 @@
 // Builds the page as one file: index.html with page.css in its <style> and
 // page.js, bundled with the package and its module by esbuild, in a classic
-// <script>, the hash of each in the Content-Security-Policy. One file with
+// <script>, the hash of each in the Content-Security-Policy, and the worker
+// that seals and opens, worker.js, bundled as a text in that script. One file with
 // nothing to load beside it works opened from a folder as from a server: a
 // browser loads no module and no script file into a page opened from a file.
 // esbuild runs in the package's folder, which its comments name files from,
@@ -16,8 +17,13 @@ const [output] = process.argv.slice(2);
 if (!output) throw new Error('usage: node build.mjs OUTPUT.html');
 
 const style = readFileSync(here('page.css'), 'utf8');
-const script = execFileSync('esbuild', [here('page.js'), '--bundle', '--format=iife', '--charset=utf8',
-  '--legal-comments=none', '--log-level=warning'], { cwd: here('..'), encoding: 'utf8', maxBuffer: 1 << 26 });
+const bundle = (entry, ...options) => execFileSync('esbuild', [here(entry), '--bundle', '--format=iife',
+  '--charset=utf8', '--legal-comments=none', '--log-level=warning', ...options],
+{ cwd: here('..'), encoding: 'utf8', maxBuffer: 1 << 26 });
+// The worker's script, without the module, which the page hands it, is a
+// text in the page's: a page opened from a file can load no other.
+const worker = bundle('worker.js');
+const script = bundle('page.js', `--define:WORKER_SOURCE=${JSON.stringify(worker)}`);
 for (const [text, end] of [[style, '</style'], [script, '</script'], [script, '<!--']]) {
   if (text.toLowerCase().includes(end)) throw new Error(`the page's inline text holds ${end}`);
 }

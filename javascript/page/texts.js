@@ -1,14 +1,12 @@
 // The texts the page reads and shows, with no page around them: a key file's
-// bytes as text, what is wrong with a key or a sealed message as typed, in
-// the words and with the hints the program gives, and a plaintext shown as
-// the program shows it at a terminal.
+// bytes as text, the page's words for the engine's verdict on a key or a
+// sealed message it refused, with the program's words for a detail, and a
+// plaintext shown as the program shows it at a terminal.
 
-const KEY_DIGITS = 64;
+import { HINT } from './verdicts.js';
+
 const keygenHeader = 'Generated KeyPair:';
 const privateKeyLine = 'Private Key: ';
-const publicKeyLine = 'Public Key:  ';
-const sealedLine = 'Ciphertext: ';
-const isHexDigit = (c) => /^[0-9a-fA-F]$/.test(c);
 
 // A key file's text: UTF-8, with or without a byte order mark, or UTF-16
 // with one, as PowerShell and Notepad may write it; null when it is none.
@@ -32,72 +30,118 @@ function quoted(c) {
   return `U+${code.toString(16).toUpperCase().padStart(4, '0')}`;
 }
 
-// What is wrong with `digits` as hexadecimal text of `length` digits (any
-// even number when none), or null. A secret's character is never shown.
-function digitsProblem(digits, { length, secret = false, where = '' }) {
-  const characters = [...digits];
-  const bad = characters.findIndex((c) => !isHexDigit(c));
-  if (bad >= 0) {
-    return `invalid hex character${secret ? '' : ` ${quoted(characters[bad])}`} at position ${bad + 1}${where}`;
-  }
-  if (length !== undefined && characters.length !== length) {
-    return `must be ${length} hexadecimal digits (${length / 2} bytes), not ${characters.length}`;
-  }
-  if (characters.length % 2 !== 0) return `odd number of hex digits (${characters.length})`;
-  return null;
-}
-
 // The lines of `text`, each without its line ending and the blanks an editor
 // leaves at its end.
 const linesOf = (text) => text.split('\n').map((line) => line.replace(/\r$/, '').replace(/[ \t]+$/, ''));
 
-/** What is wrong with a private key as given (trimmed), or null. */
-export function privateKeyProblem(text) {
-  if (text === '') return 'empty: make a new key pair, load your key file or paste your key';
-  const lines = linesOf(text);
-  const block = lines[0] === keygenHeader;
-  if (block && (lines.length < 3 || !lines[1].startsWith(privateKeyLine.trimEnd()) ||
-      !lines[2].startsWith(publicKeyLine.trimEnd()))) {
-    return 'keygen\'s lines are cut short: it writes three, "Generated KeyPair:", "Private Key: " and "Public Key:  "';
-  }
-  const key = block ? lines[1].slice(privateKeyLine.length) : lines[0];
-  if (lines.slice(block ? 3 : 1).some((line) => line !== '')) {
-    return 'there is more here than a key: give its 64 digits, or the three lines keygen wrote';
-  }
-  if (!block && key.startsWith(privateKeyLine.trimEnd())) {
-    return 'that is keygen\'s whole line: give only the 64 digits after "Private Key: ", or all three lines it wrote';
-  }
-  if (!block && key.startsWith(publicKeyLine.trimEnd())) {
-    return 'that is a public key, keygen\'s last line: give the private key, the 64 digits after "Private Key: "';
-  }
-  return digitsProblem(key, { length: KEY_DIGITS, secret: true, where: block ? ' of the "Private Key: " line' : '' });
+/**
+ * The private key's digits in a text the engine has read as one: a bare
+ * key text, or keygen's three lines. The page keeps only these in its field.
+ */
+export function privateKeyDigits(text) {
+  const lines = linesOf(text.trim());
+  return lines[0] === keygenHeader ? lines[1].slice(privateKeyLine.length) : lines[0];
 }
 
-/** What is wrong with the public key of `whose` as given (trimmed), or null. */
-export function publicKeyProblem(text, whose) {
-  if (text === '') return `empty: paste the ${whose}'s key, the 64 digits after "Public Key:  " in what keygen wrote for them`;
-  if (text.startsWith(keygenHeader) || text.startsWith(privateKeyLine.trimEnd())) {
-    return `that holds a private key, which its owner keeps to themselves: give the ${whose}'s public key instead`;
-  }
-  if (text.startsWith(publicKeyLine.trimEnd())) {
-    return 'that is keygen\'s whole line: give only the 64 digits after "Public Key:  "';
-  }
-  return digitsProblem(text, { length: KEY_DIGITS });
-}
+const digitsAdvice = 'only digits 0-9 and letters a-f belong there';
 
 /**
- * What is wrong with a sealed message as given (trimmed), or null. It may
- * be wrapped over lines, as the program reads it: blanks and line breaks
- * between its digits are skipped, and a position is counted without them.
+ * The page's refusal of a text the engine did not read, from its verdict:
+ * { words, program }, the page's words about the field `what` (a key of
+ * `whose`, the private key when none; a key file's name when `file`), and
+ * the program's words. A private key's character is never shown, as the
+ * verdict never holds one.
  */
-export function sealedProblem(text) {
-  if (text === '') return 'empty: paste the line encrypt wrote, or its digits';
-  if (text.startsWith('Plaintext:')) return 'that is what decrypt writes, a message already opened';
-  const line = text.startsWith(sealedLine);
-  const given = line ? text.slice(sealedLine.length) : text;
-  const digits = given.replace(/[ \t\r\n]/g, '');
-  const where = `${line ? ' after "Ciphertext: "' : ''}${digits !== given ? ', not counting blanks and line breaks' : ''}`;
-  return digitsProblem(digits, { where });
+export function refusalOf(verdict, { what, whose, file = false, sealed = false }) {
+  const fix = file ? 'Load the file keygen wrote for you.' : sealed ? 'Paste all of it again.'
+    : 'Type or paste it again.';
+  const wanted = whose ? `the ${whose}'s public key, the 64 digits after "Public Key:  "`
+    : 'the 64 digits after "Private Key: " in your key file';
+  const character = verdict.character === null ? '' : ` ${quoted(verdict.character)}`;
+  const at = verdict.position ? ` at position ${verdict.position}${sealed ? ', not counting "Ciphertext: ", blanks and line breaks' : ''}` : '';
+  const hinted = {
+    [HINT.FILE_NAME]: `${what} holds the name of a file, not what the file holds: ${whose || sealed
+      ? 'open the file and paste what it holds.' : 'load the file with "Load a key file".'}`,
+    [HINT.WHOLE_KEYGEN_LINE]: `${what} holds keygen's whole "${whose ? 'Public Key:' : 'Private Key:'}" line: give only the 64 digits after it.`,
+    [HINT.KEYGEN_FIRST_LINE]: `${what} begins with keygen's first line, "Generated KeyPair:": give ${wanted}.`,
+    [HINT.KEYGEN_PRIVATE_LINE]: `${what} holds a private key, keygen's "Private Key:" line, which its owner keeps to themselves: give ${wanted}.`,
+    [HINT.KEYGEN_PUBLIC_LINE]: `${what} holds a public key, keygen's "Public Key:" line, and no private key: ${file ? 'load the file keygen wrote for you, with all three lines.' : `give ${wanted}.`}`,
+    [HINT.KEYGEN_CUT_SHORT]: `${what} holds keygen's lines cut short: give all three, or ${wanted}.`,
+    [HINT.ENCRYPT_LINE]: `${what} holds encrypt's whole line: give the digits after "Ciphertext: ".`,
+    [HINT.SEALED_WHERE_KEY]: `${what} holds a sealed message, not a key: it goes in "Sealed message", under "Open a message".`,
+    [HINT.CHARACTER_BEFORE_KEY]: `${what} holds something before the key's 64 digits: give the digits alone.`,
+    [HINT.NO_BREAK_AFTER_KEY]: `${what} runs on past the key's 64 digits: give the digits alone.`,
+    [HINT.NOT_ASCII]: `${what} holds a character${character} that is not ASCII${at}: ${digitsAdvice}. ${fix}`,
+    [HINT.NOT_TEXT]: `${what} is not text: ${file ? 'load the file keygen wrote for you.' : fix}`,
+    [HINT.UTF8_MARK]: `${what} begins with a byte order mark where none belongs: save it again without one.`,
+    [HINT.UTF16_NOT_ASCII]: `${what} holds a character that is not ASCII${at}: ${digitsAdvice}. ${fix}`,
+    [HINT.UTF16_WITHOUT_MARK]: `${what} is UTF-16 without a byte order mark: save it as UTF-8, or as UTF-16 with its mark.`,
+    [HINT.UTF32]: `${what} is UTF-32: save it as UTF-8.`,
+    [HINT.CUT_IN_CHARACTER]: `${what} ends in the middle of a character: ${file ? 'load the whole file.' : fix}`,
+    [HINT.NOT_ITS_OWN_PUBLIC_KEY]: `${what} holds keygen's three lines, but the public key on the third is not ` +
+      'the private key\'s own, which keygen never writes: the file is damaged. Load the file again, or the 64 digits ' +
+      'after "Private Key: " alone.',
+  }[verdict.hint];
+  if (hinted) return { words: hinted, program: verdict.words };
+  if (verdict.position) {
+    return { words: `${what} holds a character${character} that is not a digit${at}: ${digitsAdvice}. ${fix}`,
+      program: verdict.words };
+  }
+  if (sealed) {
+    return { words: `${what} has an odd number of digits, ${verdict.length}: one is missing or one is extra. ${fix}`,
+      program: verdict.words };
+  }
+  const cut = verdict.length < 64 ? 'cut short' : 'too long';
+  return { words: `${what} is ${cut}: it has ${verdict.length} digits, and a key has 64. ${file ? fix : 'Paste all of it, and nothing else.'}`,
+    program: verdict.words };
+}
+
+/** The page's words for a field left empty, or null when it is not. */
+export function emptyField(text, { what, whose, file = false, sealed = false }) {
+  if (text !== '') return null;
+  const words = file ? `${what} is empty: load the file keygen wrote for you.`
+    : sealed ? `${what} is empty: paste the line encrypt wrote, or its digits.`
+      : whose ? `${what} is empty: paste the ${whose}'s key, the 64 digits after "Public Key:  " in what keygen wrote for them.`
+        : `${what} is empty: make a new key pair, load your key file, or paste your key.`;
+  return { words, program: '' };
+}
+
+// The page's words for a failure of the engine, by its status, and the
+// fields it is about; the program's words stay in the detail.
+const failures = {
+  QV_ERR_AUTHENTICATION: {
+    fields: ['open-public', 'private-key'],
+    words: 'This message does not open with your private key and this sender\'s public key. Check that the ' +
+      'sender\'s public key is theirs and that they sealed the message to your public key; if both are right, ' +
+      'the message was changed on its way.',
+  },
+  QV_ERR_MESSAGE_TOO_SHORT: {
+    fields: ['open-sealed'],
+    words: 'The sealed message is cut short: every sealed message has at least 144 digits. Paste all of it.',
+  },
+  QV_ERR_LOW_ORDER_POINT: {
+    fields: ['open-public', 'seal-public'],
+    words: 'That public key is not one keygen makes: no message can be sealed to it or opened from it. Ask ' +
+      'for the key again.',
+  },
+};
+
+/**
+ * The page's refusal for a failure of the engine: its words, its fields
+ * (of `fields`, the section's), and the program's words. A sealed message
+ * whose one-time key is of small order did not open, as any other; a key of
+ * small order is that key's failure.
+ */
+export function failureWords(failure, fields) {
+  const code = failure.argument === 'sealed' && failure.code === 'QV_ERR_LOW_ORDER_POINT'
+    ? 'QV_ERR_AUTHENTICATION' : failure.code;
+  const known = failures[code];
+  if (!known) return { words: `The page could not do this: ${failure.message}.`, fields: [], program: '' };
+  return {
+    words: known.words,
+    fields: known.fields.filter((id) => fields.includes(id)),
+    program: failure.message,
+  };
 }
 
 // Characters the program escapes at a terminal too: controls but tab and

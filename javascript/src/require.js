@@ -6,7 +6,11 @@ import moduleBytes from '../dist/module.js';
 import { bind } from './engine.js';
 import { instantiateSync } from './wasi.js';
 
-export { QuorvalineError, Status } from './engine.js';
-export { MESSAGE_LIMIT } from './reading.js';
+import { MESSAGE_LIMIT } from './reading.js';
+import { QuorvalineError, Status } from './engine.js';
+
+export { MESSAGE_LIMIT, QuorvalineError, Status };
 export const { generateKeyPair, publicKeyOf, encrypt, decrypt, decryptText, version } = bind(
   instantiateSync(moduleBytes, (view) => webcrypto.getRandomValues(view)));
+export default Object.freeze({ generateKeyPair, publicKeyOf, encrypt, decrypt, decryptText, version,
+  QuorvalineError, Status, MESSAGE_LIMIT });

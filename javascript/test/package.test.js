@@ -9,7 +9,9 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import {
+  copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, rmSync, writeFileSync,
+} from 'node:fs';
 import path from 'node:path';
 import { before, test } from 'node:test';
 import { launchChromium, serve } from './browser.js';
@@ -36,7 +38,8 @@ test('the tarball holds the package, its licence and its CommonJS entry, and not
   const files = execFileSync('tar', ['-tzf', path.join(dir, `quorvaline-${version}.tgz`)], { encoding: 'utf8' })
     .trim().split('\n').sort();
   assert.deepEqual(files, ['LICENSE', 'README.md', 'dist/module.js', 'index.cjs', 'index.d.cts', 'index.d.ts', 'index.js',
-    'package.json', 'src/engine.js', 'src/reading.js', 'src/wasi.js'].map((file) => `package/${file}`));
+    'node.mjs', 'package.json', 'require-in-browser.cjs', 'src/engine.js', 'src/reading.js', 'src/wasi.js']
+    .map((file) => `package/${file}`));
   assert.equal(readFileSync(path.join(project, 'node_modules', 'quorvaline', 'LICENSE'), 'utf8'),
     readFileSync(path.join(root, 'LICENSE'), 'utf8'));
 });
@@ -82,53 +85,160 @@ test('a CommonJS project requires the package, and a TypeScript build to CommonJ
     'from CommonJS\nsealed: invalid hex character \'z\' at position 171\n');
 });
 
+// The snippets of a Markdown text in `language`, as written.
+const snippets = (text, language) => [...text.matchAll(/^```(\w*)\n([\s\S]*?)^```$/gm)]
+  .filter(([, written]) => written === language).map(([, , body]) => body);
+// The part of a Markdown text under the heading `title`, to the next of its level.
+function part(text, title) {
+  const start = text.indexOf(`\n${title}\n`);
+  assert.ok(start >= 0, title);
+  const level = title.match(/^#+ /)[0];
+  const end = text.indexOf(`\n${level}`, start + title.length + 2);
+  return text.slice(start, end < 0 ? undefined : end);
+}
+const guide = readFileSync(path.join(root, 'docs', 'library.md'), 'utf8');
+const guideJavaScript = part(guide, '## JavaScript');
+const readmeSnippet = snippets(readFileSync(path.join(packageDir, 'README.md'), 'utf8'), 'js');
+
+// Runs a snippet as a module of the project `cwd` with `node`; each line
+// of it that logs has a comment that its line of output begins with.
+function runSnippet(snippet, name, cwd, node = process.execPath) {
+  const file = path.join(cwd, `${name}.mjs`);
+  writeFileSync(file, snippet);
+  const output = execFileSync(node, [file, program], { cwd, encoding: 'utf8' }).split('\n');
+  const said = [...snippet.matchAll(/^console\.log\(.*\); *\/\/ (.*)$/gm)].map(([, comment]) => comment);
+  let at = 0;
+  for (const comment of said) {
+    while (at < output.length && !comment.startsWith(output[at])) at++;
+    assert.ok(at < output.length && output[at] !== '', `${name}: "${comment}" in ${output.join('\n')}`);
+    at++;
+  }
+  return output.join('\n');
+}
+
+test('every JavaScript snippet of the READMEs and of the library guide runs as written and prints what it says', () => {
+  const readmes = [...readmeSnippet, ...snippets(part(readFileSync(path.join(root, 'README.md'), 'utf8'),
+    '## JavaScript and the browser'), 'js')];
+  assert.equal(readmes.length, 2);
+  for (const [at, snippet] of readmes.entries()) {
+    assert.equal(runSnippet(snippet, `readme-${at}`, project), 'see you at noon\n');
+  }
+  const guideSnippets = snippets(guideJavaScript, 'js');
+  assert.equal(guideSnippets.length, 2);
+  for (const [at, snippet] of guideSnippets.entries()) runSnippet(snippet, `guide-${at}`, project);
+});
+
+test('the guide\'s failures are what the package throws, word for word', () => {
+  const [listed] = snippets(guideJavaScript, 'text');
+  const thrown = execFileSync(process.execPath, ['--input-type=module', '-e', `
+    import { decrypt, encrypt, generateKeyPair } from 'quorvaline';
+    const { privateKey, publicKey } = generateKeyPair();
+    for (const run of [() => encrypt('0123x' + privateKey.slice(5), publicKey, 'hi'),
+      () => encrypt(privateKey, 'Private Key: ' + privateKey, 'hi'), () => encrypt(privateKey, publicKey.slice(2), 'hi'),
+      () => decrypt(privateKey, publicKey, 'sealed.txt'), () => encrypt(privateKey, publicKey, new Uint8Array(2 ** 26 + 1))]) {
+      try { run(); } catch (error) { console.log(error.message); }
+    }`], { cwd: project, encoding: 'utf8' });
+  assert.equal(thrown, listed);
+});
+
+test('imported and required in Node.js, the package is one instance with one QuorvalineError; its default export has it all', () => {
+  const output = runSnippet(`import quorvaline, { decrypt, QuorvalineError } from 'quorvaline';
+import { createRequire } from 'node:module';
+const required = createRequire(import.meta.url)('quorvaline');
+const thrown = (run) => { try { run(); } catch (error) { return error; } };
+const imported = thrown(() => decrypt('00', '00', 'zz'));
+const viaRequire = thrown(() => required.decrypt('00', '00', 'zz'));
+console.log(imported instanceof required.QuorvalineError, viaRequire instanceof QuorvalineError, imported.code);
+console.log(quorvaline === required.default, quorvaline.encrypt === required.encrypt, Object.keys(quorvaline).join());
+`, 'one-instance', project);
+  assert.equal(output, 'true true QV_ERR_INVALID_SIZE\ntrue true generateKeyPair,publicKeyOf,encrypt,decrypt,' +
+    'decryptText,version,QuorvalineError,Status,MESSAGE_LIMIT\n');
+});
+
+// Each Node.js line to test on: QUORVALINE_NODES, as scripts/javascript
+// lays them out, or the one running the tests.
+const nodes = (process.env.QUORVALINE_NODES ?? process.execPath).split(' ').filter(Boolean);
+// The npm that installs on each: QUORVALINE_NPM, an npm that runs on each
+// line, as scripts/javascript lays it out, or the one on the PATH.
+const npmCli = process.env.QUORVALINE_NPM ??
+  realpathSync(execFileSync('sh', ['-c', 'command -v npm'], { encoding: 'utf8' }).trim());
+
+test('on every Node.js line the package installs with no warning, even with --engine-strict, and runs', () => {
+  const tarball = path.join(dir, `quorvaline-${version}.tgz`);
+  const seen = [];
+  for (const node of nodes) {
+    const line = execFileSync(node, ['-p', 'process.versions.node'], { encoding: 'utf8' }).trim();
+    seen.push(line.split('.')[0]);
+    const fresh = path.join(dir, `node-${line}`);
+    rmSync(fresh, { recursive: true, force: true });
+    mkdirSync(fresh);
+    // As npm init writes it.
+    writeFileSync(path.join(fresh, 'package.json'), JSON.stringify({ name: 'app', version: '1.0.0', type: 'commonjs' }));
+    const installed = spawnSync(node, [npmCli, 'install', '--offline', '--engine-strict', '--no-audit', '--no-fund',
+      '--no-update-notifier', tarball], { cwd: fresh, encoding: 'utf8' });
+    assert.deepEqual([installed.status, installed.stderr], [0, ''], `Node.js ${line}`);
+    assert.equal(runSnippet(readmeSnippet[0], 'readme', fresh, node), 'see you at noon\n', `Node.js ${line}`);
+    assert.equal(execFileSync(node, ['-e', 'const q = require("quorvaline"); console.log(q.publicKeyOf(q.generateKeyPair().privateKey).length)'],
+      { cwd: fresh, encoding: 'utf8' }), '64\n', `Node.js ${line}`);
+  }
+  if (process.env.QUORVALINE_NODES) assert.deepEqual(seen.sort(), ['18', '20', '22']);
+});
+
 test('the library guide shows the example as it is', () => {
   const guide = readFileSync(path.join(root, 'docs', 'library.md'), 'utf8');
   const example = readFileSync(path.join(examples, 'conversation.mjs'), 'utf8');
   assert.ok(guide.includes(`\`\`\`js\n${example}\`\`\`\n`), 'docs/library.md differs from conversation.mjs');
 });
 
-// A page that seals to itself and opens it with the package imported as
-// `from`, under the policy the guide gives, and shows what it read.
-const policy = (extra = '') =>
-  `default-src 'none'; script-src 'self' 'wasm-unsafe-eval'${extra}; connect-src 'none'`;
+// A page's script that seals to itself and opens it with the package
+// imported from `from`, and shows what it read.
 const sealer = (from) => `import { decryptText, encrypt, generateKeyPair } from '${from}';
 const pair = generateKeyPair();
 document.title = decryptText(pair.privateKey, pair.publicKey, encrypt(pair.privateKey, pair.publicKey, 'in a page'));
 `;
-const page = (csp, head, script) => `<!doctype html>
-<html><head><meta charset="utf-8">
-<meta http-equiv="Content-Security-Policy" content="${csp}">
-${head}<script type="module" src="${script}"></script>
-</head><body></body></html>
-`;
 
-test('a page loads the package through an import map, as a plain ES module and bundled by esbuild', async () => {
-  const importMap = JSON.stringify({ imports: { quorvaline: './node_modules/quorvaline/index.js' } });
+test('a page loads the package each way the guide shows, as written: an import map, a plain ES module, and an esbuild bundle from npm\'s default project', async () => {
+  const [policy, plain, mapped] = snippets(guideJavaScript, 'html');
+  const [bundling] = snippets(guideJavaScript, 'sh');
+  const from = (snippet) => /import \{ encrypt \} from '([^']+)'/.exec(snippet)[1];
+  const page = (head, script) => `<!doctype html>\n<html><head><meta charset="utf-8">\n${policy}${head}</head><body></body></html>\n`
+    .replace('app.js', script);
+  // The import map's hash, which the guide says the policy needs.
+  const importMap = /<script type="importmap">(.*)<\/script>/.exec(mapped)[1];
   const hash = createHash('sha256').update(importMap).digest('base64');
-  writeFileSync(path.join(project, 'mapped.js'), sealer('quorvaline'));
-  writeFileSync(path.join(project, 'plain.js'), sealer('./node_modules/quorvaline/index.js'));
-  execFileSync('esbuild', ['mapped.js', '--bundle', '--format=esm', '--outfile=bundle.js', '--log-level=warning'],
-    { cwd: project });
+  const app = path.join(dir, 'browser-app');
+  rmSync(app, { recursive: true, force: true });
+  mkdirSync(app);
+  writeFileSync(path.join(app, 'package.json'), JSON.stringify({ name: 'app', version: '1.0.0', type: 'commonjs' }));
+  npm(['install', '--offline', path.join(dir, `quorvaline-${version}.tgz`)], app);
+  writeFileSync(path.join(app, /^esbuild (\S+)/.exec(bundling)[1]), sealer('quorvaline'));
+  execFileSync('sh', ['-c', bundling], { cwd: app });
+  writeFileSync(path.join(app, 'plain.js'), sealer(from(plain)));
+  writeFileSync(path.join(app, 'mapped.js'), sealer(from(mapped)));
+  writeFileSync(path.join(app, 'required.js'), "require('quorvaline');\n");
+  execFileSync('esbuild', ['required.js', '--bundle', '--outfile=required-bundle.js', '--log-level=warning'], { cwd: app });
   const pages = {
-    'import-map.html': page(policy(` 'sha256-${hash}'`), `<script type="importmap">${importMap}</script>\n`, 'mapped.js'),
-    'plain.html': page(policy(), '', 'plain.js'),
-    'bundled.html': page(policy(), '', 'bundle.js'),
+    'plain.html': [page(plain, 'plain.js'), 'in a page'],
+    'import-map.html': [page(mapped, 'mapped.js').replace("'wasm-unsafe-eval'", `'wasm-unsafe-eval' 'sha256-${hash}'`), 'in a page'],
+    'bundled.html': [page('<script type="module" src="bundle.js"></script>\n', 'bundle.js'), 'in a page'],
+    'required.html': [page('<script src="required-bundle.js"></script>\n', 'required-bundle.js'), ''],
   };
-  for (const [name, html] of Object.entries(pages)) writeFileSync(path.join(project, name), html);
-  assert.ok(existsSync(path.join(project, 'bundle.js')));
+  for (const [name, [html]] of Object.entries(pages)) writeFileSync(path.join(app, name), html);
 
-  const { server, origin } = await serve(project);
+  const { server, origin } = await serve(app);
   const browser = await launchChromium();
   try {
-    for (const name of Object.keys(pages)) {
+    for (const [name, [, title]] of Object.entries(pages)) {
       const tab = await browser.newPage();
       const errors = [];
       tab.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
       tab.on('pageerror', (error) => errors.push(error.message));
       await tab.goto(`${origin}/${name}`);
-      await tab.waitForFunction(() => document.title !== '', { timeout: 10000 }).catch(() => {});
-      assert.deepEqual([await tab.title(), errors], ['in a page', []], name);
+      await tab.waitForFunction(() => document.title !== '', { timeout: title ? 10000 : 1000 }).catch(() => {});
+      const expected = title ? [] : [/^quorvaline: in a browser, import the package .* bundle it as an ES module/];
+      assert.equal(await tab.title(), title, name);
+      assert.equal(errors.length, expected.length, `${name}: ${errors}`);
+      for (const [at, pattern] of expected.entries()) assert.match(errors[at], pattern, name);
       await tab.close();
     }
   } finally {
