@@ -51,7 +51,8 @@ MODULE = "quorvaline._quorvaline"
 SDIST_PARTS = ["CMakeLists.txt", "LICENSE", "cmake", "pkg", "cmd/quorvaline",
                "python/CMakeLists.txt", "python/module.c", "python/buffer.h",
                "python/old_glibc.c", "python/module.map", "python/tests", "tests/hardening_test.sh",
-               "testdata/vectors.json", "examples/python/key_files.py", "docs/library.md"]
+               "testdata/vectors.json", "testdata/texts.json", "examples/python/key_files.py",
+               "docs/library.md"]
 
 
 def project_version() -> str:

@@ -24,7 +24,7 @@ PACKAGE = {"PKG-INFO", "setup.cfg", "setup.py", "pyproject.toml", "LICENSE", "RE
 PARTS = ["CMakeLists.txt", "cmake", "pkg", "cmd/quorvaline",
          "python/CMakeLists.txt", "python/module.c", "python/buffer.h", "python/old_glibc.c",
          "python/module.map", "python/tests", "tests/hardening_test.sh", "testdata/vectors.json",
-         "examples/python/key_files.py", "docs/library.md"]
+         "testdata/texts.json", "examples/python/key_files.py", "docs/library.md"]
 
 
 # The package's own folder: python/ in the project, the top of an sdist.
