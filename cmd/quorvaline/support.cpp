@@ -110,6 +110,17 @@ bool namesFile(std::string_view value) {
   return !value.empty() && value != "-" && isRegularFile(value);
 }
 
+// A value that names a file is advised to be given otherwise; one that may
+// name another machine's file gets no advice at all, as it is never looked
+// up, though its shape is a path's.
+void adviseOnFileName(TextVerdict& verdict, std::string_view value) {
+  if (namesAnotherMachine(value)) {
+    verdict.hint = TextHint::kNone;
+  } else if (namesFile(value)) {
+    verdict.hint = TextHint::kFileName;
+  }
+}
+
 }  // namespace
 
 std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value,
@@ -140,7 +151,7 @@ std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
   origin.utf16Kind = key.utf16Kind;
   origin.asValue = value != "-";
   TextVerdict verdict = keyTextVerdict(TextRole::kPrivateKey, code, key.text.view(), origin);
-  if (namesFile(value)) verdict.hint = TextHint::kFileName;
+  adviseOnFileName(verdict, value);
   // A file's name given as the value is advised to come on standard input.
   return messages::verdictWords(verdict, TextRole::kPrivateKey, origin.asValue ? option : "");
 }
@@ -149,6 +160,6 @@ std::string publicKeyFailure(engine::ErrorCode code, std::string_view value) {
   TextOrigin origin;
   origin.asValue = true;
   TextVerdict verdict = keyTextVerdict(TextRole::kPublicKey, code, value, origin);
-  if (namesFile(value)) verdict.hint = TextHint::kFileName;
+  adviseOnFileName(verdict, value);
   return messages::verdictWords(verdict, TextRole::kPublicKey);
 }

@@ -50,6 +50,8 @@ bool isRegularFile(std::string_view path) {
   return stat(std::string(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool namesAnotherMachine(std::string_view) { return false; }
+
 namespace {
 
 constexpr mode_t kOthersRead = S_IRGRP | S_IROTH;

@@ -182,6 +182,8 @@ int writeAll(Stream stream, std::string_view text) {
   return 0;
 }
 
+bool namesAnotherMachine(std::string_view path) { return mayNameAnotherMachine(path); }
+
 // Windows files carry access lists rather than modes: see below.
 bool isRegularFile(std::string_view path) {
   if (mayNameAnotherMachine(path)) return false;  // never connected to

@@ -38,6 +38,10 @@ bool isTerminal(Stream stream);
 // credentials.
 bool isRegularFile(std::string_view path);
 
+// Whether `path` may name a file on another machine, which the program never
+// looks up: on Windows as path-win32.hpp reads a name; never on POSIX.
+bool namesAnotherMachine(std::string_view path);
+
 // Whether standard input, or standard output, is a regular file that users
 // other than its owner may read: by its mode (group or others) on POSIX; on
 // Windows, standard input by an entry of its access list for anyone but this
