@@ -433,6 +433,17 @@ for name, args, typed in [
     expect(ALICE_PRIV.encode()[:8] not in err and BOB_PRIV.encode()[:8] not in err,
            f"{name}: the error line showed the key: {err!r}")
 
+# keygen's lines pasted at the prompt are held to what keygen writes, as a key
+# file on standard input is: a public key that is not the private key's own
+# is a damaged file, and nothing is sealed with its key.
+run = TerminalRun(PROGRAM, ENCRYPT_TYPED_KEY)
+run.wait_for(SENDER_PROMPT)
+run.type(KEYGEN_ALICE.replace(ALICE_PUB.encode(), BOB_PUB.encode()))
+status, out, err = run.finish()
+expect(status == 1 and out == b"", f"keygen's lines with another public key: status {status}, {out!r}")
+expect(b"is not its private key's own" in err and ALICE_PRIV.encode()[:8] not in err,
+       f"keygen's lines with another public key: {err!r}")
+
 # A command that will fail asks for no secret: the values on the command line
 # are checked first.
 for args, line in [

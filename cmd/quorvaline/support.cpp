@@ -67,14 +67,20 @@ void warnWhenOthersCanRead() {
   }
 }
 
+// The public key text on keygen's third line, when `text` holds keygen's
+// lines, for the check that it is the private key's own.
+std::optional<std::string> keygenPublicKeyOf(std::string_view text) {
+  if (auto publicKeyText = keygenPublicKeyTextOf(text)) return std::string(*publicKeyText);
+  return std::nullopt;
+}
+
 std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
   auto all = input.readAll(StandardInput::kKeyInputLimit, "input is larger than 1 MiB");
   if (!all) return std::unexpected(all.error());
   if (all->size() == 0) return std::unexpected(std::string(kNoKey));
   const TextKind utf16Kind = input.textUtf16Kind();
   const std::size_t after = linesAfterKey(all->view());
-  std::optional<std::string> publicKeyText;
-  if (auto text = keygenPublicKeyTextOf(all->view())) publicKeyText.emplace(*text);
+  const std::optional<std::string> publicKeyText = keygenPublicKeyOf(all->view());
   if (after == 0)
     return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}, utf16Kind, publicKeyText};
   // The key of the key's own lines, as a key and then a message would be.
@@ -131,7 +137,8 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
   if (isTerminal(Stream::kIn)) {
     auto typed = readHiddenKey(prompt);
     if (!typed) return std::unexpected(typed.error());
-    return PrivateKeyText{std::move(*typed), {}};
+    return PrivateKeyText{SecretText(privateKeyTextOf(typed->view())), {}, TextKind::kAscii,
+                          keygenPublicKeyOf(typed->view())};
   }
   warnWhenOthersCanRead();
   if (afterKey == nullptr) return keyOfAllInput(input);

@@ -28,8 +28,8 @@
 #include "memory.hpp"
 
 // Reads a private key typed or pasted at the terminal after `prompt`, hidden:
-// one line, or the three lines keygen writes (then the private key's text is
-// given), and throws away what was typed after it. Ends the prompt's line
+// one line, or the three lines keygen writes, given as they were read for
+// the caller to take the key from, and throws away what was typed after it. Ends the prompt's line
 // itself. Gives the key text, or the reason reading failed.
 std::expected<SecretText, std::string> readHiddenKey(std::string_view prompt);
 
@@ -74,8 +74,7 @@ class TypingGuard {
 // or pasted for it reaches the shell.
 void discardUnreadTyping();
 
-// For each system's readHiddenKey: the private key of what is typed at the
-// prompt, read a line at a time by `readLineOnto` (a callable that appends
+// For each system's readHiddenKey: what is typed at the prompt, read a line at a time by `readLineOnto` (a callable that appends
 // one line, its newline included, to a SecretText and gives false at the end
 // of input, or the reason reading failed): one line, or the three lines
 // keygen writes when its output is pasted. A carriage return read as a line
@@ -102,5 +101,5 @@ std::expected<SecretText, std::string> readTypedKey(
     }
     if (keyLinesOf(lines.view(), false).outcome != KeyLines::Outcome::kNeedMore) break;
   }
-  return SecretText(privateKeyTextOf(lines.view()));
+  return lines;
 }
