@@ -137,7 +137,9 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
   if (isTerminal(Stream::kIn)) {
     auto typed = readHiddenKey(prompt);
     if (!typed) return std::unexpected(typed.error());
-    return PrivateKeyText{SecretText(privateKeyTextOf(typed->view())), {}, TextKind::kAscii,
+    return PrivateKeyText{SecretText(privateKeyTextOf(typed->view())),
+                          {},
+                          TextKind::kAscii,
                           keygenPublicKeyOf(typed->view())};
   }
   warnWhenOthersCanRead();
