@@ -3,6 +3,7 @@
 
 #include "commands.hpp"
 #include "escaping.hpp"
+#include "framing.hpp"
 #include "hex.hpp"
 #include "io.hpp"
 #include "memory.hpp"
@@ -18,7 +19,7 @@ namespace {
 // The text of the largest sealed message encrypt writes: "Ciphertext: ", the
 // digits of a 64 MiB message sealed, and "\r\n".
 constexpr std::size_t kLargestSealed = engine::kMessageLimit + engine::kSealOverhead;
-constexpr std::size_t kSealedTextLimit = 12 + 2 * kLargestSealed + 2;
+constexpr std::size_t kSealedTextLimit = kSealedTextPrefix.size() + 2 * kLargestSealed + 2;
 
 // A sealed message decoded from its text into a region, where it is opened
 // in place: its size, or why its text is not hexadecimal, which waits to be

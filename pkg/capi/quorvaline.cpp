@@ -24,7 +24,11 @@
 // linker's version script keeps it to the qv_ names.
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
 
+static_assert(QV_KEY_BYTES == engine::kKeySize && QV_NONCE_BYTES == engine::kNonceSize &&
+              QV_TAG_BYTES == engine::kTagSize && QV_HEADER_BYTES == engine::kHeaderSize &&
+              QV_SEAL_OVERHEAD == engine::kSealOverhead);
 static_assert(QV_MESSAGE_LIMIT == engine::kMessageLimit);
+static_assert(std::string_view(QV_SEALED_TEXT_PREFIX) == kSealedTextPrefix);
 
 namespace {
 

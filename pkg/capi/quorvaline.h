@@ -32,7 +32,14 @@ extern "C" {
 #endif
 
 #define QV_KEY_BYTES 32
-#define QV_SEAL_OVERHEAD 72
+#define QV_NONCE_BYTES 24
+#define QV_TAG_BYTES 16
+/* A sealed message: the one-time public key, the nonce, the sealed
+ * plaintext and its tag; QV_SEAL_OVERHEAD bytes more than the plaintext. */
+#define QV_HEADER_BYTES (QV_KEY_BYTES + QV_NONCE_BYTES)
+#define QV_SEAL_OVERHEAD (QV_HEADER_BYTES + QV_TAG_BYTES)
+/* What encrypt writes before a sealed message's digits on its line. */
+#define QV_SEALED_TEXT_PREFIX "Ciphertext: "
 /* The largest message the quorvaline program seals and opens, 64 MiB.
  * qv_seal and qv_open take any size; a caller whose messages the
  * program must open refuses a larger one. */

@@ -136,6 +136,9 @@ KeyLines keyLinesOf(std::string_view input, bool atEnd);
 // passes on the text less a leading "Ciphertext: " and one trailing newline,
 // holding back the few bytes that may yet turn out to be either, and less
 // the blanks and line breaks of a text wrapped over lines.
+// What encrypt writes before a sealed message's digits on its line.
+inline constexpr std::string_view kSealedTextPrefix = "Ciphertext: ";
+
 class SealedTextFraming {
  public:
   // Passes what is known of the text so far to `sink`, a callable taking a
@@ -175,17 +178,16 @@ class SealedTextFraming {
 
  private:
   static constexpr std::size_t kHeld = 2;  // "\r\n"
-  static constexpr std::string_view kPrefix = "Ciphertext: ";
 
   template <typename Sink>
   void pass(std::string_view text, Sink& sink) {
     if (!decided_) {
-      const std::size_t taken = std::min(kPrefix.size() - head_.size(), text.size());
+      const std::size_t taken = std::min(kSealedTextPrefix.size() - head_.size(), text.size());
       head_ += text.substr(0, taken);
       text.remove_prefix(taken);
-      if (head_.size() < kPrefix.size()) return;
+      if (head_.size() < kSealedTextPrefix.size()) return;
       decided_ = true;
-      if (head_ != kPrefix) passUnwrapped(head_, sink);
+      if (head_ != kSealedTextPrefix) passUnwrapped(head_, sink);
     }
     passUnwrapped(text, sink);
   }

@@ -11,7 +11,6 @@ namespace {
 constexpr std::string_view kKeygenHeader = "Generated KeyPair:";
 constexpr std::string_view kPrivateKeyLine = "Private Key: ";
 constexpr std::string_view kPublicKeyLine = "Public Key:";
-constexpr std::string_view kSealedLine = "Ciphertext: ";
 constexpr std::size_t kKeyDigits = 64;
 // A sealed message is at least its 72 bytes of overhead: more digits than a
 // key's by far.
@@ -84,7 +83,7 @@ TextHint keyHint(TextRole role, std::string_view text) {
   if (text.starts_with(kKeygenHeader)) return TextHint::kKeygenFirstLine;
   if (text.starts_with(kPrivateKeyLine)) return TextHint::kKeygenPrivateLine;
   if (text.starts_with(kPublicKeyLine)) return TextHint::kKeygenPublicLine;
-  if (text.starts_with(kSealedLine)) return TextHint::kSealedWhereKey;
+  if (text.starts_with(kSealedTextPrefix)) return TextHint::kSealedWhereKey;
   const std::size_t digits = engine::FirstNonHexDigit(text);
   if (digits == text.size() && digits >= kSealedDigits) return TextHint::kSealedWhereKey;
   // "Dear Bob," after the key begins with digits of its own.
@@ -182,7 +181,7 @@ TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& orig
   } else {
     verdict.hint = encodingHint(origin.start, origin);
   }
-  if (verdict.hint == TextHint::kNone && origin.asValue && origin.start.starts_with(kSealedLine))
+  if (verdict.hint == TextHint::kNone && origin.asValue && origin.start.starts_with(kSealedTextPrefix))
     verdict.hint = TextHint::kEncryptLine;
   return verdict;
 }
@@ -209,7 +208,7 @@ bool isToolText(TextRole role, std::string_view bytes) {
     // refused as such; so is one shorter than any sealed message's header,
     // such as a file's name.
     if (start.markSize != 0 || kindOfText(bytes.substr(0, 64)) == TextKind::kUtf16WithoutMark ||
-        bytes.starts_with(kSealedLine) || bytes.starts_with(kKeygenHeader) ||
+        bytes.starts_with(kSealedTextPrefix) || bytes.starts_with(kKeygenHeader) ||
         (bytes.size() < engine::kHeaderSize && isPlainText(bytes))) {
       return true;
     }
