@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics.hpp"
 #include "hex.hpp"
 #include "hex_codec.hpp"
-#include "messages.hpp"
 
 namespace {
 
@@ -46,7 +46,7 @@ void checkPieces(std::string_view text,
   check(pieces.has_value() == whole.has_value());
   if (!whole) {
     check(pieces.error() == whole.error() &&
-          messages::hexFailure(decoder) == messages::hexFailure(text));
+          diagnostics::hexFailure(decoder) == diagnostics::hexFailure(text));
     return;
   }
   check(*pieces == whole->size() && std::equal(whole->begin(), whole->end(), out.begin()));
@@ -62,7 +62,7 @@ void checkText(const std::uint8_t* data, std::size_t size) {
   while (firstBad < size && referenceNibble(data[firstBad]) >= 0) ++firstBad;
   if (firstBad < size) {
     check(!decoded.has_value());
-    const std::string message = messages::hexFailure(text);
+    const std::string message = diagnostics::hexFailure(text);
     check(message.starts_with("invalid hex character '"));
     check(message.ends_with("' at position " + std::to_string(firstBad + 1)));
     for (unsigned char c : message) check(c >= 0x20 && c < 0x7f);
@@ -70,7 +70,8 @@ void checkText(const std::uint8_t* data, std::size_t size) {
   }
   if (size % 2 != 0) {
     check(!decoded.has_value());
-    check(messages::hexFailure(text) == "odd number of hex digits (" + std::to_string(size) + ")");
+    check(diagnostics::hexFailure(text) ==
+          "odd number of hex digits (" + std::to_string(size) + ")");
     return;
   }
   check(decoded.has_value());

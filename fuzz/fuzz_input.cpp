@@ -49,7 +49,7 @@ std::string sealedTextOf(std::string_view input) {
 struct DigitsSink {
   std::string& framed;
   void operator()(std::string_view text) { framed += text; }
-  bool feedIfDigits(std::string_view text) {
+  bool FeedIfDigits(std::string_view text) {
     const auto isDigit = [](unsigned char c) { return std::isxdigit(c) != 0; };
     if (text.size() % 2 != 0 || !std::all_of(text.begin(), text.end(), isDigit)) return false;
     framed += text;
@@ -63,37 +63,37 @@ std::string framedInPieces(std::string_view input, std::size_t step, bool digits
   std::string framed;
   const auto plain = [&framed](std::string_view text) { framed += text; };
   DigitsSink digits{framed};
-  SealedTextFraming framing;
+  engine::SealedTextFraming framing;
   for (std::size_t at = 0; at < input.size(); at += step) {
     if (digitsWhole) {
-      framing.feed(input.substr(at, step), digits);
+      framing.Feed(input.substr(at, step), digits);
     } else {
-      framing.feed(input.substr(at, step), plain);
+      framing.Feed(input.substr(at, step), plain);
     }
   }
   if (digitsWhole) {
-    framing.finish(digits);
+    framing.Finish(digits);
   } else {
-    framing.finish(plain);
+    framing.Finish(plain);
   }
   return framed;
 }
 
 void checkArbitrary(std::string_view input) {
-  check(within(privateKeyTextOf(input), input));
+  check(within(engine::PrivateKeyTextOf(input), input));
   // A key file alone gives one line's key text.
-  if (linesAfterKey(input) == 0)
-    check(privateKeyTextOf(input).find('\n') == std::string_view::npos);
-  const KeyLines whole = keyLinesOf(input, true);
-  check(whole.outcome != KeyLines::Outcome::kNeedMore);
-  if (whole.outcome == KeyLines::Outcome::kComplete) {
+  if (engine::LinesAfterKey(input) == 0)
+    check(engine::PrivateKeyTextOf(input).find('\n') == std::string_view::npos);
+  const engine::KeyLines whole = engine::KeyLinesOf(input, true);
+  check(whole.outcome != engine::KeyLines::Outcome::kNeedMore);
+  if (whole.outcome == engine::KeyLines::Outcome::kComplete) {
     check(within(whole.keyText, input) && whole.length <= input.size());
     check(whole.keyText.find('\n') == std::string_view::npos);
     check(whole.ended == input.substr(0, whole.length).ends_with('\n'));
   }
   for (std::size_t size = 0; size <= input.size(); ++size) {
-    const KeyLines early = keyLinesOf(input.substr(0, size), false);
-    if (early.outcome == KeyLines::Outcome::kNeedMore) continue;
+    const engine::KeyLines early = engine::KeyLinesOf(input.substr(0, size), false);
+    if (early.outcome == engine::KeyLines::Outcome::kNeedMore) continue;
     check(early.outcome == whole.outcome && early.keyText == whole.keyText &&
           early.length == whole.length && early.ended == whole.ended);
   }
@@ -121,21 +121,24 @@ void checkRoundTrip(std::string_view input) {
   const std::string keyLines =
       "Generated KeyPair:\nPrivate Key: " + key + "\nPublic Key:  " + publicKey;
   const std::string keyFile = keyLines + "\n";
-  check(privateKeyTextOf(keyFile) == keyText && linesAfterKey(keyFile) == 0);
-  check(keygenPublicKeyTextOf(keyFile) == publicKey);
+  check(engine::PrivateKeyTextOf(keyFile) == keyText && engine::LinesAfterKey(keyFile) == 0);
+  check(engine::KeygenPublicKeyTextOf(keyFile) == publicKey);
   // The rest on the public key's line is never part of the key's lines.
   const std::string joined = keyLines + rest + "\n";
-  const KeyLines joinedLines = keyLinesOf(joined, true);
-  check(joinedLines.outcome == KeyLines::Outcome::kComplete && joinedLines.keyText == keyText &&
-        !joinedLines.ended && joinedLines.publicKeyText == publicKey);
+  const engine::KeyLines joinedLines = engine::KeyLinesOf(joined, true);
+  check(joinedLines.outcome == engine::KeyLines::Outcome::kComplete &&
+        joinedLines.keyText == keyText && !joinedLines.ended &&
+        joinedLines.publicKeyText == publicKey);
   check(joinedLines.length == keyLines.size());
-  check(linesAfterKey(joined) == 1);
-  check(privateKeyTextOf(keyFile + "\n \t\r\n") == keyText && linesAfterKey(keyFile + "\n\n") == 0);
-  check(linesAfterKey(keyFile + rest) == 1);
+  check(engine::LinesAfterKey(joined) == 1);
+  check(engine::PrivateKeyTextOf(keyFile + "\n \t\r\n") == keyText &&
+        engine::LinesAfterKey(keyFile + "\n\n") == 0);
+  check(engine::LinesAfterKey(keyFile + rest) == 1);
   for (const std::string& both :
        {key + "\n" + rest, key + "\r\n" + rest, keyFile + rest, keyFile + "\r\n"}) {
-    const KeyLines lines = keyLinesOf(both, true);
-    check(lines.outcome == KeyLines::Outcome::kComplete && lines.keyText == keyText && lines.ended);
+    const engine::KeyLines lines = engine::KeyLinesOf(both, true);
+    check(lines.outcome == engine::KeyLines::Outcome::kComplete && lines.keyText == keyText &&
+          lines.ended);
   }
   if (!rest.starts_with("Ciphertext: ")) {
     for (const bool digitsWhole : {false, true}) {

@@ -44,7 +44,7 @@ ROOT = HERE if (HERE / "pkg").is_dir() else HERE.parent
 BUILD_DIR = Path(os.environ.get("QUORVALINE_PYTHON_BUILD_DIR", ROOT / "build-python")).resolve()
 MODULE = "quorvaline._quorvaline"
 # What of the project the module is built from: the engine, the C interface
-# and the messages, the CMake files that configure them (the top-level one
+# and the words of its errors, the CMake files that configure them (the top-level one
 # configures the program's target too, so that its sources come along), the
 # module's own sources, and the licence; and the package's tests with the
 # files they read.

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.hpp"
 #include "hex.hpp"
-#include "messages.hpp"
 #include "process.hpp"
 #include "support.hpp"
 #include "verdict.hpp"
@@ -911,15 +911,15 @@ Args decryptArgs(const std::string& priv, const std::string& pub, const std::str
 
 // The verdict a row of the table of texts expects, as the messages module
 // reads it.
-TextVerdict verdictOf(const nlohmann::json& expected) {
-  TextVerdict verdict;
+engine::TextVerdict verdictOf(const nlohmann::json& expected) {
+  engine::TextVerdict verdict;
   const int status = statusNamed(expected["status"]);
   if (status == 0) return verdict;
   verdict.failure = status == -2 ? engine::ErrorCode::kInvalidSize : engine::ErrorCode::kInvalidHex;
   verdict.position = expected["position"];
   verdict.character = characterOf(expected);
   verdict.length = expected.value("length", std::size_t{0});
-  verdict.hint = static_cast<TextHint>(hintNamed(expected["hint"]));
+  verdict.hint = static_cast<engine::TextHint>(hintNamed(expected["hint"]));
   return verdict;
 }
 
@@ -942,24 +942,24 @@ TEST(CliStdin, EveryRowOfTheTableOfTextsGetsItsVerdict) {
     std::optional<std::string> input = c.asValue ? std::string() : c.bytes;
     Args args;
     std::string words;
-    TextRole role = TextRole::kSealed;
+    engine::TextRole role = engine::TextRole::kSealed;
     std::string option;
     if (c.kind == "private key") {
       args = encryptArgs(given, bobPublic);
       words = "Invalid sender private key: ";
-      role = TextRole::kPrivateKey;
+      role = engine::TextRole::kPrivateKey;
       option = "sender-priv";
     } else if (c.kind == "public key") {
       args = encryptArgs(alice, given);
       words = "Invalid recipient public key: ";
-      role = TextRole::kPublicKey;
+      role = engine::TextRole::kPublicKey;
     } else {
       args = decryptArgs(bob, alicePublic, given);
       words = "Invalid ciphertext hex: ";
       option = "ciphertext";
     }
     const ProcessResult result = run(args, input);
-    const TextVerdict verdict = verdictOf(c.verdict);
+    const engine::TextVerdict verdict = verdictOf(c.verdict);
     if (!verdict.failure) {
       EXPECT_EQ(result.status, 0) << result.err;
       const std::string expected =
@@ -971,9 +971,10 @@ TEST(CliStdin, EveryRowOfTheTableOfTextsGetsItsVerdict) {
     EXPECT_EQ(result.status, 1);
     // A key file whose key reads but whose public key is another's is told
     // as what was read being wrong.
-    if (verdict.hint == TextHint::kNotItsOwnPublicKey) words = "Error reading standard input: ";
+    if (verdict.hint == engine::TextHint::kNotItsOwnPublicKey)
+      words = "Error reading standard input: ";
     EXPECT_EQ(result.err,
-              words + messages::verdictWords(verdict, role, c.asValue ? option : "") + "\n");
+              words + diagnostics::verdictWords(verdict, role, c.asValue ? option : "") + "\n");
   }
   EXPECT_GT(ran, 100u);
 }

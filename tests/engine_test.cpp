@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.hpp"
 #include "hex.hpp"
-#include "messages.hpp"
 #include "support.hpp"
 
 namespace {
@@ -176,12 +176,12 @@ TEST_F(EngineTest, BadKeyTextsFailWithTheDecoderOrSizeErrorAndNoWordsAdded) {
     auto priv = e.DecodePrivateKey(c.text);
     ASSERT_FALSE(priv.has_value()) << c.text;
     EXPECT_EQ(priv.error(), c.code) << c.text;
-    EXPECT_EQ(messages::keyTextFailure(priv.error(), "private key", c.text),
+    EXPECT_EQ(diagnostics::keyTextFailure(priv.error(), "private key", c.text),
               expectedFor("private key"));
     auto pub = e.DecodePublicKey(c.text);
     ASSERT_FALSE(pub.has_value()) << c.text;
     EXPECT_EQ(pub.error(), c.code) << c.text;
-    EXPECT_EQ(messages::keyTextFailure(pub.error(), "public key", c.text),
+    EXPECT_EQ(diagnostics::keyTextFailure(pub.error(), "public key", c.text),
               expectedFor("public key"));
   }
 }
@@ -221,7 +221,7 @@ TEST_F(EngineTest, TruncatedOrExtendedMessagesAreRefused) {
     auto opened = open(Bytes(sealed.begin(), sealed.begin() + c.length));
     ASSERT_FALSE(opened.has_value()) << c.length;
     EXPECT_EQ(opened.error(), c.code) << c.length;
-    EXPECT_EQ(messages::openingFailure(opened.error()),
+    EXPECT_EQ(diagnostics::openingFailure(opened.error()),
               c.code == ErrorCode::kMessageTooShort ? "message too short" : kAuthFailure);
   }
   Bytes extended = sealed;
@@ -264,13 +264,13 @@ TEST_F(EngineTest, LowOrderKeysAreRefusedEachWithItsCode) {
     auto toLowOrder = e.Encrypt(alice, lowOrder, bytesOfText("x"));
     ASSERT_FALSE(toLowOrder.has_value()) << point;
     EXPECT_EQ(toLowOrder.error(), ErrorCode::kLowOrderRecipientKey);
-    EXPECT_EQ(messages::sealingFailure(toLowOrder.error()),
+    EXPECT_EQ(diagnostics::sealingFailure(toLowOrder.error()),
               "ecdh ss1 failed: " + std::string(kAllZeroSecret));
 
     auto fromLowOrder = e.Decrypt(bob, lowOrder, sealed);
     ASSERT_FALSE(fromLowOrder.has_value()) << point;
     EXPECT_EQ(fromLowOrder.error(), ErrorCode::kLowOrderSenderKey);
-    EXPECT_EQ(messages::openingFailure(fromLowOrder.error()),
+    EXPECT_EQ(diagnostics::openingFailure(fromLowOrder.error()),
               "ecdh ss2 failed: " + std::string(kAllZeroSecret));
 
     Bytes lowOrderHeader = sealed;
@@ -279,7 +279,7 @@ TEST_F(EngineTest, LowOrderKeysAreRefusedEachWithItsCode) {
     auto opened = open(lowOrderHeader);
     ASSERT_FALSE(opened.has_value()) << point;
     EXPECT_EQ(opened.error(), ErrorCode::kLowOrderOneTimeKey);
-    EXPECT_EQ(messages::openingFailure(opened.error()),
+    EXPECT_EQ(diagnostics::openingFailure(opened.error()),
               "ecdh ss1 failed: " + std::string(kAllZeroSecret));
   }
 }

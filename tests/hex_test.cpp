@@ -5,8 +5,8 @@
 #include <cctype>
 #include <string>
 
+#include "diagnostics.hpp"
 #include "hex_codec.hpp"
-#include "messages.hpp"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(Hex, ReportsTheFirstBadCharacterOrTheOddLength) {
     auto decoded = engine::HexDecode(c.text);
     ASSERT_FALSE(decoded.has_value()) << c.text;
     EXPECT_EQ(decoded.error(), engine::ErrorCode::kInvalidHex) << c.text;
-    EXPECT_EQ(messages::hexFailure(c.text), c.error);
+    EXPECT_EQ(diagnostics::hexFailure(c.text), c.error);
   }
 }
 
@@ -87,7 +87,7 @@ std::expected<Bytes, std::string> decodeInPieces(std::string_view text,
   }
   feed(text.substr(from));
   auto size = decoder.Finish();
-  if (!size) return std::unexpected(messages::hexFailure(decoder));
+  if (!size) return std::unexpected(diagnostics::hexFailure(decoder));
   EXPECT_EQ(*size, decoder.Written());
   out.resize(*size);
   return out;
@@ -125,7 +125,7 @@ TEST(HexPieceDecoder, PiecesDecodeAsTheWholeTextDoes) {
           if (whole) {
             EXPECT_EQ(*pieces, *whole) << where;
           } else {
-            EXPECT_EQ(pieces.error(), messages::hexFailure(text)) << where;
+            EXPECT_EQ(pieces.error(), diagnostics::hexFailure(text)) << where;
           }
         }
       }
@@ -143,7 +143,7 @@ TEST(HexPieceDecoder, WritesNoMoreThanItsRoom) {
     EXPECT_EQ(decoder.Written(), 2u);
     EXPECT_EQ(out, (Bytes{0x01, 0x02, 0xee}));
     EXPECT_EQ(decoder.Finish().error(), engine::ErrorCode::kInvalidSize);
-    EXPECT_EQ(messages::hexFailure(decoder),
+    EXPECT_EQ(diagnostics::hexFailure(decoder),
               "text decodes to more than the largest sealed message");
   }
 }
@@ -309,7 +309,7 @@ TEST(HexCodecs, TellEveryCharacterAtEveryPositionAsTheScalarCodec) {
         for (const bool ifDigitsFirst : {false, true}) {
           const auto pieces = decodeInPieces(text, {position / 2 + 1}, kSize, ifDigitsFirst);
           ASSERT_FALSE(pieces.has_value()) << codec->name << " at " << position;
-          EXPECT_EQ(pieces.error(), messages::hexFailure(text)) << codec->name;
+          EXPECT_EQ(pieces.error(), diagnostics::hexFailure(text)) << codec->name;
           EXPECT_TRUE(pieces.error().ends_with("at position " + std::to_string(position + 1)))
               << codec->name << ": " << pieces.error();
         }

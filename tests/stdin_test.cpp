@@ -112,31 +112,31 @@ TEST(TextKinds, EachEdgeIsToldApart) {
   using namespace std::string_literals;
   const struct {
     std::string text;
-    TextKind kind;
+    engine::TextKind kind;
   } cases[] = {
-      {"0g\x7f", TextKind::kAscii},
-      {"0\x00"s, TextKind::kAscii},  // one character: too short to tell
-      {"\x80", TextKind::kNotText},
-      {"\xc1\xbf", TextKind::kNotText},
-      {"\xc2\x80", TextKind::kUtf8},
-      {"\xdf\xbf", TextKind::kUtf8},
-      {"\xe0\xa0\x80", TextKind::kUtf8},
-      {"\xef\xbf\xbf", TextKind::kUtf8},
-      {"\xf0\x90\x80\x80", TextKind::kUtf8},
-      {"\xf4\x8f\xbf\xbf", TextKind::kUtf8},
-      {"\xf5\x80\x80\x80", TextKind::kNotText},
-      {"\xc3", TextKind::kNotText},
-      {"\xc3(", TextKind::kNotText},
-      {"\xe2\x82(", TextKind::kNotText},
-      {"\357\273\27701", TextKind::kUtf8Mark},  // EF BB BF, then "01"
-      {"\xff\xfe\x00\x00"s, TextKind::kUtf32},
-      {"\x00\x00\xfe\xff"s, TextKind::kUtf32},
-      {"0\0001\000"s, TextKind::kUtf16WithoutMark},
-      {"\0000\0001"s, TextKind::kUtf16WithoutMark},
-      {"0\x00\xe9\x00"s, TextKind::kNotText},
+      {"0g\x7f", engine::TextKind::kAscii},
+      {"0\x00"s, engine::TextKind::kAscii},  // one character: too short to tell
+      {"\x80", engine::TextKind::kNotText},
+      {"\xc1\xbf", engine::TextKind::kNotText},
+      {"\xc2\x80", engine::TextKind::kUtf8},
+      {"\xdf\xbf", engine::TextKind::kUtf8},
+      {"\xe0\xa0\x80", engine::TextKind::kUtf8},
+      {"\xef\xbf\xbf", engine::TextKind::kUtf8},
+      {"\xf0\x90\x80\x80", engine::TextKind::kUtf8},
+      {"\xf4\x8f\xbf\xbf", engine::TextKind::kUtf8},
+      {"\xf5\x80\x80\x80", engine::TextKind::kNotText},
+      {"\xc3", engine::TextKind::kNotText},
+      {"\xc3(", engine::TextKind::kNotText},
+      {"\xe2\x82(", engine::TextKind::kNotText},
+      {"\357\273\27701", engine::TextKind::kUtf8Mark},  // EF BB BF, then "01"
+      {"\xff\xfe\x00\x00"s, engine::TextKind::kUtf32},
+      {"\x00\x00\xfe\xff"s, engine::TextKind::kUtf32},
+      {"0\0001\000"s, engine::TextKind::kUtf16WithoutMark},
+      {"\0000\0001"s, engine::TextKind::kUtf16WithoutMark},
+      {"0\x00\xe9\x00"s, engine::TextKind::kNotText},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(kindOfText(c.text), c.kind) << testing::PrintToString(c.text);
+    EXPECT_EQ(engine::KindOfText(c.text), c.kind) << testing::PrintToString(c.text);
   }
 }
 
@@ -145,9 +145,9 @@ TEST(StandardInput, TheLimitOnAUtf16TextCountsItsCharacters) {
   constexpr std::size_t kLimit = 100;
   const auto read = [](const std::string& text, bool mapped) {
     // The first reads tell the text's start; a mapping holds the rest.
-    pieces = {mapped ? text.substr(0, kTextStartSize) : text};
+    pieces = {mapped ? text.substr(0, engine::kTextStartSize) : text};
     nextPiece = 0;
-    mappedFile = mapped ? text.substr(kTextStartSize) : "";
+    mappedFile = mapped ? text.substr(engine::kTextStartSize) : "";
     StandardInput input;
     std::string got;
     auto done = input.readPieces(kLimit, "too long", [&](std::string_view p) { got += p; });

@@ -2,12 +2,12 @@
 #include <string>
 
 #include "commands.hpp"
+#include "diagnostics.hpp"
 #include "escaping.hpp"
 #include "framing.hpp"
 #include "hex.hpp"
 #include "io.hpp"
 #include "memory.hpp"
-#include "messages.hpp"
 #include "stdin.hpp"
 #include "support.hpp"
 #include "system.hpp"
@@ -19,7 +19,7 @@ namespace {
 // The text of the largest sealed message encrypt writes: "Ciphertext: ", the
 // digits of a 64 MiB message sealed, and "\r\n".
 constexpr std::size_t kLargestSealed = engine::kMessageLimit + engine::kSealOverhead;
-constexpr std::size_t kSealedTextLimit = kSealedTextPrefix.size() + 2 * kLargestSealed + 2;
+constexpr std::size_t kSealedTextLimit = engine::kSealedTextPrefix.size() + 2 * kLargestSealed + 2;
 
 // A sealed message decoded from its text into a region, where it is opened
 // in place: its size, or why its text is not hexadecimal, which waits to be
@@ -33,12 +33,12 @@ struct SealedMessage {
 // what `origin` knows of it when it is not hexadecimal: a file's name given
 // as the value is advised to come on standard input instead.
 std::expected<std::size_t, std::string> decodedBy(const engine::HexPieceDecoder& decoder,
-                                                  const TextOrigin& origin) {
+                                                  const engine::TextOrigin& origin) {
   auto size = decoder.Finish();
   if (size) return *size;
-  return std::unexpected(
-      messages::verdictWords(sealedTextVerdict(SealedDigits::of(decoder), origin),
-                             TextRole::kSealed, origin.asValue ? "ciphertext" : ""));
+  return std::unexpected(diagnostics::verdictWords(
+      engine::SealedTextVerdict(engine::SealedDigits::Of(decoder), origin),
+      engine::TextRole::kSealed, origin.asValue ? "ciphertext" : ""));
 }
 
 // A sealed text given as a value, exactly: no blank or line break in it.
@@ -47,7 +47,7 @@ SealedMessage sealedOfValue(std::string_view text) {
   engine::HexPieceDecoder decoder({region.data(), region.capacity()});
   decoder.Feed(text);
   region.used(decoder.Written());
-  TextOrigin origin;
+  engine::TextOrigin origin;
   origin.start = text;
   origin.asValue = true;
   return {std::move(region), decodedBy(decoder, origin)};
@@ -66,15 +66,15 @@ class SealedTextDecoder {
 
   void feed(std::string_view piece) {
     if (start_.size() < kStartKept) start_ += piece.substr(0, kStartKept - start_.size());
-    framing_.feed(piece, engine::HexDecodingSink{decoder_});
+    framing_.Feed(piece, engine::HexDecodingSink{decoder_});
   }
 
   // A text that is not hexadecimal is told by what its start shows it is,
   // or by `utf16Kind`, what its UTF-16 held that is not ASCII.
-  SealedMessage finish(TextKind utf16Kind = TextKind::kAscii) {
-    framing_.finish(engine::HexDecodingSink{decoder_});
+  SealedMessage finish(engine::TextKind utf16Kind = engine::TextKind::kAscii) {
+    framing_.Finish(engine::HexDecodingSink{decoder_});
     region_.used(decoder_.Written());
-    TextOrigin origin;
+    engine::TextOrigin origin;
     origin.start = start_;
     origin.utf16Kind = utf16Kind;
     return {std::move(region_), decodedBy(decoder_, origin)};
@@ -85,7 +85,7 @@ class SealedTextDecoder {
 
   Region region_;
   engine::HexPieceDecoder decoder_;
-  SealedTextFraming framing_;
+  engine::SealedTextFraming framing_;
   std::string start_;  // the first bytes of the text, as read
 };
 
@@ -215,7 +215,7 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
           ? std::span<std::uint8_t>()
           : message.subspan(engine::kHeaderSize, engine::Engine::OpenedSize(message.size()));
   auto opened = e.DecryptInto(*recipientPriv, *senderPub, message, plaintext);
-  if (!opened) return failWith("Decryption failed", messages::openingFailure(opened.error()));
+  if (!opened) return failWith("Decryption failed", diagnostics::openingFailure(opened.error()));
   writePlaintext(plaintext);
   return 0;
 }

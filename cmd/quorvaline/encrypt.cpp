@@ -2,9 +2,9 @@
 #include <string>
 
 #include "commands.hpp"
+#include "diagnostics.hpp"
 #include "io.hpp"
 #include "memory.hpp"
-#include "messages.hpp"
 #include "stdin.hpp"
 #include "support.hpp"
 #include "system.hpp"
@@ -32,14 +32,16 @@ MessageToSeal messageOfValue(std::string_view value) {
 std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input, bool afterKey) {
   // A message is sealed byte for byte, and after a UTF-16 key file its
   // bytes are either UTF-16 too or not what the file was seen to hold.
-  if (afterKey && isUtf16(input.lastTextEncoding())) {
-    return std::unexpected(std::string(messages::kMessageAfterUtf16Key));
+  if (afterKey && engine::IsUtf16(input.lastTextEncoding())) {
+    return std::unexpected(std::string(diagnostics::kMessageAfterUtf16Key));
   }
   const bool typed = isTerminal(Stream::kIn);
   if (typed) writeToTerminal("Message (end with " + std::string(kEndOfTypingKeys) + "): ");
   const TypingGuard guard(typed);
-  Region region = Region::Reserve(engine::kMessageLimit + 1 + engine::kSealOverhead, input.knownSizeLeft());
-  const std::span<std::uint8_t> message(region.data() + engine::kHeaderSize, engine::kMessageLimit + 1);
+  Region region =
+      Region::Reserve(engine::kMessageLimit + 1 + engine::kSealOverhead, input.knownSizeLeft());
+  const std::span<std::uint8_t> message(region.data() + engine::kHeaderSize,
+                                        engine::kMessageLimit + 1);
   auto size = input.readInto(message, engine::kMessageLimit, "the message is larger than 64 MiB");
   region.used(size ? engine::kHeaderSize + *size : region.capacity());
   if (typed && (!size || *size == 0 || message[*size - 1] != '\n')) writeToTerminal("\n");
@@ -112,7 +114,7 @@ int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> arg
   toSeal->region.used(sealed.size());
   auto done = e.EncryptInto(*senderPriv, *recipientPub,
                             sealed.subspan(engine::kHeaderSize, toSeal->size), sealed);
-  if (!done) return failWith("Encryption failed", messages::sealingFailure(done.error()));
+  if (!done) return failWith("Encryption failed", diagnostics::sealingFailure(done.error()));
   writeOutHexLine("Ciphertext: ", sealed);
   return 0;
 }

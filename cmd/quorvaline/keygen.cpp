@@ -1,8 +1,8 @@
 #include "commands.hpp"
+#include "diagnostics.hpp"
 #include "hex.hpp"
 #include "io.hpp"
 #include "memory.hpp"
-#include "messages.hpp"
 #include "support.hpp"
 #include "system.hpp"
 
@@ -11,17 +11,17 @@ namespace {
 std::string_view sharedOutputFailure(SharedOutput why) {
   switch (why) {
     case SharedOutput::kAnotherUsersFile:
-      return messages::kOutputAnotherUsersFile;
+      return diagnostics::kOutputAnotherUsersFile;
     case SharedOutput::kModeUnchanged:
-      return messages::kOutputModeUnchanged;
+      return diagnostics::kOutputModeUnchanged;
     case SharedOutput::kAnotherUsersPipe:
-      return messages::kOutputAnotherUsersPipe;
+      return diagnostics::kOutputAnotherUsersPipe;
     case SharedOutput::kPipeOthersCanRead:
-      return messages::kOutputPipeOthersCanRead;
+      return diagnostics::kOutputPipeOthersCanRead;
     case SharedOutput::kNetworkConnection:
-      return messages::kOutputNetworkConnection;
+      return diagnostics::kOutputNetworkConnection;
   }
-  return messages::kOutputModeUnchanged;
+  return diagnostics::kOutputModeUnchanged;
 }
 
 }  // namespace
@@ -33,9 +33,9 @@ int handleKeygen(const engine::Engine& e) {
   if (auto restricted = restrictOutputToOwner(); !restricted) {
     return failWith("Error writing the private key", sharedOutputFailure(restricted.error()));
   }
-  if (othersCouldRead) warn(messages::kOutputOthersCouldRead);
+  if (othersCouldRead) warn(diagnostics::kOutputOthersCouldRead);
   auto kp = e.GenerateKeyPair();
-  if (!kp) return failWith("Error generating keys", messages::keyGenerationFailure(kp.error()));
+  if (!kp) return failWith("Error generating keys", diagnostics::keyGenerationFailure(kp.error()));
   // The private key text is written from memory that is wiped afterwards.
   SecretText text("Generated KeyPair:\nPrivate Key: ");
   text.reserve(text.size() + 2 * engine::kKeySize + 1);

@@ -21,14 +21,14 @@ std::expected<std::size_t, std::string> StandardInput::readMorePending() {
   return got;
 }
 
-std::expected<TextEncoding, std::string> StandardInput::takeTextStart() {
-  while (pending_.size() < kTextStartSize && !ended_) {
+std::expected<engine::TextEncoding, std::string> StandardInput::takeTextStart() {
+  while (pending_.size() < engine::kTextStartSize && !ended_) {
     if (auto got = readMorePending(); !got) return std::unexpected(got.error());
   }
-  const TextStart start = textStartAfter(textEncoding_, pending_.view());
+  const engine::TextStart start = engine::TextStartAfter(textEncoding_, pending_.view());
   pending_.removePrefix(start.markSize);
   textEncoding_ = start.encoding;
-  textUtf16Kind_ = TextKind::kAscii;
+  textUtf16Kind_ = engine::TextKind::kAscii;
   return start.encoding;
 }
 
@@ -36,11 +36,11 @@ namespace {
 
 // The characters of UTF-16 `bytes` as ASCII, through `utf16`; `atEnd` says
 // that `bytes` ends the text.
-SecretText asciiOf(std::string_view bytes, Utf16AsAscii& utf16, bool atEnd) {
+SecretText asciiOf(std::string_view bytes, engine::Utf16AsAscii& utf16, bool atEnd) {
   SecretText ascii;
   ascii.reserve(bytes.size() / 2 + 1);
-  ascii.grew(utf16.convert(bytes, ascii.end()));
-  if (atEnd) ascii.grew(utf16.finish(ascii.end()));
+  ascii.grew(utf16.Convert(bytes, ascii.end()));
+  if (atEnd) ascii.grew(utf16.Finish(ascii.end()));
   return ascii;
 }
 
@@ -55,10 +55,10 @@ std::expected<SecretText, std::string> StandardInput::readAll(std::size_t limit,
     auto got = readMorePending();
     if (!got) return std::unexpected(got.error());
     if (*got != 0) continue;
-    if (!isUtf16(*encoding)) return std::move(pending_);
-    Utf16AsAscii utf16(*encoding == TextEncoding::kUtf16Be);
+    if (!engine::IsUtf16(*encoding)) return std::move(pending_);
+    engine::Utf16AsAscii utf16(*encoding == engine::TextEncoding::kUtf16Be);
     SecretText ascii = asciiOf(pending_.view(), utf16, true);
-    textUtf16Kind_ = utf16.kindOf();
+    textUtf16Kind_ = utf16.KindOf();
     pending_ = SecretText();
     return ascii;
   }
@@ -71,10 +71,10 @@ std::expected<SecretText, std::string> StandardInput::readKeyLines() {
   std::size_t scanned = 0;
   for (;;) {
     // UTF-16 is looked at as its characters, converted anew after each read.
-    std::optional<Utf16AsAscii> utf16;
+    std::optional<engine::Utf16AsAscii> utf16;
     SecretText converted;
-    if (isUtf16(*encoding)) {
-      utf16.emplace(*encoding == TextEncoding::kUtf16Be);
+    if (engine::IsUtf16(*encoding)) {
+      utf16.emplace(*encoding == engine::TextEncoding::kUtf16Be);
       converted = asciiOf(pending_.view(), *utf16, ended_);
     }
     const std::string_view text = utf16 ? converted.view() : pending_.view();
@@ -86,17 +86,17 @@ std::expected<SecretText, std::string> StandardInput::readKeyLines() {
       if (auto got = readMorePending(); !got) return std::unexpected(got.error());
       continue;
     }
-    const KeyLines lines = keyLinesOf(text, ended_);
-    if (lines.outcome == KeyLines::Outcome::kCutShort) {
+    const engine::KeyLines lines = engine::KeyLinesOf(text, ended_);
+    if (lines.outcome == engine::KeyLines::Outcome::kCutShort) {
       return std::unexpected(std::string(
           "the key block is cut short: keygen writes three lines, \"Generated KeyPair:\", "
           "\"Private Key: \" and \"Public Key:  \""));
     }
-    if (lines.outcome == KeyLines::Outcome::kComplete) {
+    if (lines.outcome == engine::KeyLines::Outcome::kComplete) {
       SecretText key(lines.keyText);
       keyLinesEnded_ = lines.ended;
       if (lines.publicKeyText) keyLinesPublicKey_.emplace(*lines.publicKeyText);
-      textUtf16Kind_ = utf16 ? utf16->kindOf(lines.length) : TextKind::kAscii;
+      textUtf16Kind_ = utf16 ? utf16->KindOf(lines.length) : engine::TextKind::kAscii;
       pending_.removePrefix(utf16 ? 2 * lines.length : lines.length);
       return key;
     }

@@ -4,8 +4,8 @@
 // reading standard input: REASON".
 //
 // A key or a sealed text is text, and Windows may have saved each with a
-// mark first (textStartOf): the read of a text looks at its own start (and
-// at the key's encoding before it, textStartAfter), skips a UTF-8 mark, and
+// mark first (TextStartOf): the read of a text looks at its own start (and
+// at the key's encoding before it, TextStartAfter), skips a UTF-8 mark, and
 // reads UTF-16 as the ASCII of its characters. A message is bytes: readInto
 // never looks at them; after a UTF-16 key the caller is to refuse one
 // (lastTextEncoding), since its bytes would be UTF-16 too, or not what the
@@ -31,7 +31,7 @@ class StandardInput {
   // reason.
   std::expected<SecretText, std::string> readAll(std::size_t limit, std::string_view tooLarge);
 
-  // The private key at the start, as keyLinesOf reads it; what follows is
+  // The private key at the start, as KeyLinesOf reads it; what follows is
   // left for the reads below. Fails when the key's lines are cut short or
   // run past kKeyInputLimit. Each byte read is looked at once.
   std::expected<SecretText, std::string> readKeyLines();
@@ -61,10 +61,10 @@ class StandardInput {
                                               Sink&& sink) {
     auto encoding = takeTextStart();
     if (!encoding) return std::unexpected(encoding.error());
-    const std::size_t limit = isUtf16(*encoding) ? 2 * characterLimit : characterLimit;
+    const std::size_t limit = engine::IsUtf16(*encoding) ? 2 * characterLimit : characterLimit;
     if (!buffer_) buffer_ = std::make_unique<char[]>(kPieceSize);
-    std::optional<Utf16AsAscii> utf16;
-    if (isUtf16(*encoding)) utf16.emplace(*encoding == TextEncoding::kUtf16Be);
+    std::optional<engine::Utf16AsAscii> utf16;
+    if (engine::IsUtf16(*encoding)) utf16.emplace(*encoding == engine::TextEncoding::kUtf16Be);
     // UTF-16 is converted into buffer_, where a piece read may lie already.
     const auto give = [&](std::string_view piece) {
       if (!utf16) {
@@ -73,9 +73,9 @@ class StandardInput {
       }
       for (std::size_t at = 0; at < piece.size(); at += kPieceSize) {
         sink(std::string_view(buffer_.get(),
-                              utf16->convert(piece.substr(at, kPieceSize), buffer_.get())));
+                              utf16->Convert(piece.substr(at, kPieceSize), buffer_.get())));
       }
-      textUtf16Kind_ = utf16->kindOf();
+      textUtf16Kind_ = utf16->KindOf();
     };
     std::size_t total = pending_.size();
     if (total > limit) return std::unexpected(std::string(tooLarge));
@@ -94,8 +94,8 @@ class StandardInput {
       }
     }
     if (utf16) {
-      sink(std::string_view(buffer_.get(), utf16->finish(buffer_.get())));
-      textUtf16Kind_ = utf16->kindOf();
+      sink(std::string_view(buffer_.get(), utf16->Finish(buffer_.get())));
+      textUtf16Kind_ = utf16->KindOf();
     }
     return {};
   }
@@ -122,10 +122,10 @@ class StandardInput {
 
   // How the text read last was written, by its mark (kBytes before any),
   // and, being UTF-16, what it held that is not ASCII (Utf16AsAscii::kindOf).
-  TextEncoding lastTextEncoding() const { return textEncoding_; }
-  TextKind textUtf16Kind() const { return textUtf16Kind_; }
+  engine::TextEncoding lastTextEncoding() const { return textEncoding_; }
+  engine::TextKind textUtf16Kind() const { return textUtf16Kind_; }
 
-  static constexpr std::size_t kKeyInputLimit = kKeyFileLimit;
+  static constexpr std::size_t kKeyInputLimit = engine::kKeyFileLimit;
   static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
  private:
@@ -136,11 +136,11 @@ class StandardInput {
 
   // Reads until the text at the start of what is left can tell its
   // encoding, after the text read before it, and takes its mark off.
-  std::expected<TextEncoding, std::string> takeTextStart();
+  std::expected<engine::TextEncoding, std::string> takeTextStart();
 
   SecretText pending_;  // read, but not yet taken
-  TextEncoding textEncoding_ = TextEncoding::kBytes;
-  TextKind textUtf16Kind_ = TextKind::kAscii;
+  engine::TextEncoding textEncoding_ = engine::TextEncoding::kBytes;
+  engine::TextKind textUtf16Kind_ = engine::TextKind::kAscii;
   bool ended_ = false;
   bool keyLinesEnded_ = false;
   std::optional<std::string> keyLinesPublicKey_;

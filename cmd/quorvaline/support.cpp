@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "diagnostics.hpp"
 #include "framing.hpp"
 #include "io.hpp"
-#include "messages.hpp"
 #include "system.hpp"
 #include "terminal.hpp"
 #include "verdict.hpp"
@@ -70,7 +70,7 @@ void warnWhenOthersCanRead() {
 // The public key text on keygen's third line, when `text` holds keygen's
 // lines, for the check that it is the private key's own.
 std::optional<std::string> keygenPublicKeyOf(std::string_view text) {
-  if (auto publicKeyText = keygenPublicKeyTextOf(text)) return std::string(*publicKeyText);
+  if (auto publicKeyText = engine::KeygenPublicKeyTextOf(text)) return std::string(*publicKeyText);
   return std::nullopt;
 }
 
@@ -78,15 +78,17 @@ std::expected<PrivateKeyText, std::string> keyOfAllInput(StandardInput& input) {
   auto all = input.readAll(StandardInput::kKeyInputLimit, "input is larger than 1 MiB");
   if (!all) return std::unexpected(all.error());
   if (all->size() == 0) return std::unexpected(std::string(kNoKey));
-  const TextKind utf16Kind = input.textUtf16Kind();
-  const std::size_t after = linesAfterKey(all->view());
+  const engine::TextKind utf16Kind = input.textUtf16Kind();
+  const std::size_t after = engine::LinesAfterKey(all->view());
   const std::optional<std::string> publicKeyText = keygenPublicKeyOf(all->view());
   if (after == 0)
-    return PrivateKeyText{SecretText(privateKeyTextOf(all->view())), {}, utf16Kind, publicKeyText};
+    return PrivateKeyText{
+        SecretText(engine::PrivateKeyTextOf(all->view())), {}, utf16Kind, publicKeyText};
   // The key of the key's own lines, as a key and then a message would be.
-  const KeyLines lines = keyLinesOf(all->view(), true);
-  const std::string_view keyText =
-      lines.outcome == KeyLines::Outcome::kComplete ? lines.keyText : privateKeyTextOf(all->view());
+  const engine::KeyLines lines = engine::KeyLinesOf(all->view(), true);
+  const std::string_view keyText = lines.outcome == engine::KeyLines::Outcome::kComplete
+                                       ? lines.keyText
+                                       : engine::PrivateKeyTextOf(all->view());
   return PrivateKeyText{SecretText(keyText),
                         std::to_string(after) + (after == 1 ? " line" : " lines") +
                             " after the private key: give the key file alone, as keygen "
@@ -101,7 +103,7 @@ std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
   if (*empty) return std::unexpected(std::string(kNoKey));
   auto key = input.readKeyLines();
   if (!key) return std::unexpected(key.error());
-  const TextKind utf16Kind = input.textUtf16Kind();
+  const engine::TextKind utf16Kind = input.textUtf16Kind();
   if (!input.keyLinesEnded()) {
     return PrivateKeyText{std::move(*key), std::string(afterKey.noLineEnding), utf16Kind,
                           input.keyLinesPublicKey()};
@@ -119,11 +121,11 @@ bool namesFile(std::string_view value) {
 // A value that names a file is advised to be given otherwise; one that may
 // name another machine's file gets no advice at all, as it is never looked
 // up, though its shape is a path's.
-void adviseOnFileName(TextVerdict& verdict, std::string_view value) {
+void adviseOnFileName(engine::TextVerdict& verdict, std::string_view value) {
   if (namesAnotherMachine(value)) {
-    verdict.hint = TextHint::kNone;
+    verdict.hint = engine::TextHint::kNone;
   } else if (namesFile(value)) {
-    verdict.hint = TextHint::kFileName;
+    verdict.hint = engine::TextHint::kFileName;
   }
 }
 
@@ -137,9 +139,9 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
   if (isTerminal(Stream::kIn)) {
     auto typed = readHiddenKey(prompt);
     if (!typed) return std::unexpected(typed.error());
-    return PrivateKeyText{SecretText(privateKeyTextOf(typed->view())),
+    return PrivateKeyText{SecretText(engine::PrivateKeyTextOf(typed->view())),
                           {},
-                          TextKind::kAscii,
+                          engine::TextKind::kAscii,
                           keygenPublicKeyOf(typed->view())};
   }
   warnWhenOthersCanRead();
@@ -150,25 +152,28 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
 std::string keyFileFailure(const engine::X25519PrivateKey& key, const PrivateKeyText& text) {
   if (!text.afterKeyFailure.empty()) return text.afterKeyFailure;
   if (text.publicKeyText && !key.HasPublicKeyText(*text.publicKeyText))
-    return std::string(messages::kNotItsOwnPublicKey);
+    return std::string(diagnostics::kNotItsOwnPublicKey);
   return "";
 }
 
 std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
                               std::string_view value, const PrivateKeyText& key) {
-  TextOrigin origin;
+  engine::TextOrigin origin;
   origin.utf16Kind = key.utf16Kind;
   origin.asValue = value != "-";
-  TextVerdict verdict = keyTextVerdict(TextRole::kPrivateKey, code, key.text.view(), origin);
+  engine::TextVerdict verdict =
+      engine::KeyTextVerdict(engine::TextRole::kPrivateKey, code, key.text.view(), origin);
   adviseOnFileName(verdict, value);
   // A file's name given as the value is advised to come on standard input.
-  return messages::verdictWords(verdict, TextRole::kPrivateKey, origin.asValue ? option : "");
+  return diagnostics::verdictWords(verdict, engine::TextRole::kPrivateKey,
+                                   origin.asValue ? option : "");
 }
 
 std::string publicKeyFailure(engine::ErrorCode code, std::string_view value) {
-  TextOrigin origin;
+  engine::TextOrigin origin;
   origin.asValue = true;
-  TextVerdict verdict = keyTextVerdict(TextRole::kPublicKey, code, value, origin);
+  engine::TextVerdict verdict =
+      engine::KeyTextVerdict(engine::TextRole::kPublicKey, code, value, origin);
   adviseOnFileName(verdict, value);
-  return messages::verdictWords(verdict, TextRole::kPublicKey);
+  return diagnostics::verdictWords(verdict, engine::TextRole::kPublicKey);
 }

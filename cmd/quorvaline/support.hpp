@@ -50,7 +50,7 @@ struct PrivateKeyText {
   SecretText text;
   std::string afterKeyFailure;
   // Read from UTF-16, what it held that is not ASCII (Utf16AsAscii::kindOf).
-  TextKind utf16Kind = TextKind::kAscii;
+  engine::TextKind utf16Kind = engine::TextKind::kAscii;
   // The public key text on keygen's third line, when the key came from
   // keygen's lines, on standard input or typed at the terminal.
   std::optional<std::string> publicKeyText = std::nullopt;

@@ -74,13 +74,12 @@ class TypingGuard {
 // or pasted for it reaches the shell.
 void discardUnreadTyping();
 
-// For each system's readHiddenKey: what is typed at the prompt, read a line at a time by `readLineOnto` (a callable that appends
-// one line, its newline included, to a SecretText and gives false at the end
-// of input, or the reason reading failed): one line, or the three lines
-// keygen writes when its output is pasted. A carriage return read as a line
-// break leaves an empty line after each, which is dropped. `promptedAgain`
-// gives whether the prompt was written again while the last line was read
-// (after a stop): the lines before that one are dropped, as the prompt asks
+// For each system's readHiddenKey: what is typed at the prompt, read a line at a time by
+// `readLineOnto` (a callable that appends one line, its newline included, to a SecretText and gives
+// false at the end of input, or the reason reading failed): one line, or the three lines keygen
+// writes when its output is pasted. A carriage return read as a line break leaves an empty line
+// after each, which is dropped. `promptedAgain` gives whether the prompt was written again while
+// the last line was read (after a stop): the lines before that one are dropped, as the prompt asks
 // for the key anew.
 template <typename ReadLineOnto, typename PromptedAgain = bool (*)()>
 std::expected<SecretText, std::string> readTypedKey(
@@ -99,7 +98,8 @@ std::expected<SecretText, std::string> readTypedKey(
       lines.removeSuffix(1);
       continue;
     }
-    if (keyLinesOf(lines.view(), false).outcome != KeyLines::Outcome::kNeedMore) break;
+    if (engine::KeyLinesOf(lines.view(), false).outcome != engine::KeyLines::Outcome::kNeedMore)
+      break;
   }
   return lines;
 }

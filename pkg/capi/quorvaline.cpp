@@ -12,10 +12,10 @@
 #include <span>
 #include <string>
 
+#include "diagnostics.hpp"
 #include "engine.hpp"
 #include "framing.hpp"
 #include "hex.hpp"
-#include "messages.hpp"
 #include "primitives.hpp"
 #include "secret.hpp"
 #include "verdict.hpp"
@@ -28,7 +28,7 @@ static_assert(QV_KEY_BYTES == engine::kKeySize && QV_NONCE_BYTES == engine::kNon
               QV_TAG_BYTES == engine::kTagSize && QV_HEADER_BYTES == engine::kHeaderSize &&
               QV_SEAL_OVERHEAD == engine::kSealOverhead);
 static_assert(QV_MESSAGE_LIMIT == engine::kMessageLimit);
-static_assert(std::string_view(QV_SEALED_TEXT_PREFIX) == kSealedTextPrefix);
+static_assert(std::string_view(QV_SEALED_TEXT_PREFIX) == engine::kSealedTextPrefix);
 
 namespace {
 
@@ -89,20 +89,20 @@ bool overlapNotInPlace(const void* out, std::size_t outSize, const void* in, std
 // characters as ASCII, converted a piece at a time on the stack.
 template <typename Sink>
 void frameSealedText(std::string_view text, Sink&& sink) {
-  SealedTextFraming framing;
-  const TextStart start = textStartOf(text);
+  engine::SealedTextFraming framing;
+  const engine::TextStart start = engine::TextStartOf(text);
   text.remove_prefix(start.markSize);
-  if (!isUtf16(start.encoding)) {
-    framing.feed(text, sink);
+  if (!engine::IsUtf16(start.encoding)) {
+    framing.Feed(text, sink);
   } else {
-    Utf16AsAscii utf16(start.encoding == TextEncoding::kUtf16Be);
+    engine::Utf16AsAscii utf16(start.encoding == engine::TextEncoding::kUtf16Be);
     char piece[4096];
     for (std::size_t at = 0; at < text.size(); at += 2 * sizeof piece) {
-      framing.feed({piece, utf16.convert(text.substr(at, 2 * sizeof piece), piece)}, sink);
+      framing.Feed({piece, utf16.Convert(text.substr(at, 2 * sizeof piece), piece)}, sink);
     }
-    framing.feed({piece, utf16.finish(piece)}, sink);
+    framing.Feed({piece, utf16.Finish(piece)}, sink);
   }
-  framing.finish(sink);
+  framing.Finish(sink);
 }
 
 // The characters of a UTF-16 key file converted on the stack: keygen's three
@@ -116,10 +116,10 @@ constexpr std::size_t kUtf16KeyTextOnTheStack = 1024;
 // standard input gives QV_ERR_INVALID_SIZE.
 template <typename Use>
 int withAsciiOfKeyText(std::string_view text, Use&& use) {
-  const TextStart start = textStartOf(text);
+  const engine::TextStart start = engine::TextStartOf(text);
   text.remove_prefix(start.markSize);
-  if (!isUtf16(start.encoding)) return use(text);
-  if (text.size() > kKeyFileLimit) return QV_ERR_INVALID_SIZE;
+  if (!engine::IsUtf16(start.encoding)) return use(text);
+  if (text.size() > engine::kKeyFileLimit) return QV_ERR_INVALID_SIZE;
   const std::size_t size = (text.size() + 1) / 2;
   std::uint8_t room[kUtf16KeyTextOnTheStack];
   std::unique_ptr<std::uint8_t[]> heap;
@@ -129,9 +129,9 @@ int withAsciiOfKeyText(std::string_view text, Use&& use) {
   }
   const std::span<std::uint8_t> copy(heap ? heap.get() : room, heap ? size : sizeof room);
   char* out = reinterpret_cast<char*>(copy.data());
-  Utf16AsAscii utf16(start.encoding == TextEncoding::kUtf16Be);
-  const std::size_t written = utf16.convert(text, out);
-  const int status = use(std::string_view(out, written + utf16.finish(out + written)));
+  engine::Utf16AsAscii utf16(start.encoding == engine::TextEncoding::kUtf16Be);
+  const std::size_t written = utf16.Convert(text, out);
+  const int status = use(std::string_view(out, written + utf16.Finish(out + written)));
   engine::internal::Wipe(copy);
   return status;
 }
@@ -163,41 +163,41 @@ constexpr std::size_t kStartShown = 64;
 // The first kStartShown characters of `text` as it is read: after a mark,
 // UTF-16's as ASCII in `converted`.
 std::string_view startOf(std::string_view text, std::span<char, kStartShown> converted) {
-  const TextStart start = textStartOf(text);
+  const engine::TextStart start = engine::TextStartOf(text);
   text.remove_prefix(start.markSize);
-  if (!isUtf16(start.encoding)) return text.substr(0, kStartShown);
-  Utf16AsAscii utf16(start.encoding == TextEncoding::kUtf16Be);
-  return {converted.data(), utf16.convert(text.substr(0, 2 * kStartShown), converted.data())};
+  if (!engine::IsUtf16(start.encoding)) return text.substr(0, kStartShown);
+  engine::Utf16AsAscii utf16(start.encoding == engine::TextEncoding::kUtf16Be);
+  return {converted.data(), utf16.Convert(text.substr(0, 2 * kStartShown), converted.data())};
 }
 
 // What is known of how `text` was read, besides its key or sealed text:
 // whether it is UTF-16 cut short in a character, or holding one that is not
 // ASCII (looked for with no branch on a character: a key's pass here).
-TextOrigin originOf(std::string_view text) {
-  const TextStart start = textStartOf(text);
-  TextOrigin origin;
-  if (!isUtf16(start.encoding)) return origin;
+engine::TextOrigin originOf(std::string_view text) {
+  const engine::TextStart start = engine::TextStartOf(text);
+  engine::TextOrigin origin;
+  if (!engine::IsUtf16(start.encoding)) return origin;
   text.remove_prefix(start.markSize);
-  const bool bigEndian = start.encoding == TextEncoding::kUtf16Be;
+  const bool bigEndian = start.encoding == engine::TextEncoding::kUtf16Be;
   unsigned high = 0;
   for (std::size_t at = 0; at + 1 < text.size(); at += 2) {
     high |= static_cast<unsigned char>(text[at + (bigEndian ? 0 : 1)]) |
             (static_cast<unsigned char>(text[at + (bigEndian ? 1 : 0)]) >> 7);
   }
-  origin.utf16Kind = high != 0              ? TextKind::kUtf16NotAscii
-                     : text.size() % 2 != 0 ? TextKind::kUtf16CutShort
-                                            : TextKind::kAscii;
+  origin.utf16Kind = high != 0              ? engine::TextKind::kUtf16NotAscii
+                     : text.size() % 2 != 0 ? engine::TextKind::kUtf16CutShort
+                                            : engine::TextKind::kAscii;
   return origin;
 }
 
-std::optional<TextRole> roleOf(int kind) {
+std::optional<engine::TextRole> roleOf(int kind) {
   switch (kind) {
     case QV_TEXT_PRIVATE_KEY:
-      return TextRole::kPrivateKey;
+      return engine::TextRole::kPrivateKey;
     case QV_TEXT_PUBLIC_KEY:
-      return TextRole::kPublicKey;
+      return engine::TextRole::kPublicKey;
     case QV_TEXT_SEALED:
-      return TextRole::kSealed;
+      return engine::TextRole::kSealed;
     default:
       return std::nullopt;
   }
@@ -279,13 +279,13 @@ QV_EXPORT const char* qv_status_text(int status) {
     case QV_ERR_INVALID_SIZE:
       return "a key or a nonce of the wrong size";
     case QV_ERR_MESSAGE_TOO_SHORT:
-      return messages::kMessageTooShort.data();
+      return diagnostics::kMessageTooShort.data();
     case QV_ERR_AUTHENTICATION:
-      return messages::kAuthenticationFailed.data();
+      return diagnostics::kAuthenticationFailed.data();
     case QV_ERR_LOW_ORDER_POINT:
-      return messages::kLowOrderPoint.data();
+      return diagnostics::kLowOrderPoint.data();
     case QV_ERR_LIBRARY_UNAVAILABLE:
-      return messages::kLibraryUnavailable.data();
+      return diagnostics::kLibraryUnavailable.data();
     case QV_ERR_OUTPUT_TOO_LONG:
       return "key derivation output too long";
     case QV_ERR_BUFFER_TOO_SMALL:
@@ -343,14 +343,14 @@ namespace {
 
 // The status of reading a private key from `ascii` into `key`.
 int privateKeyOfText(std::span<std::uint8_t, engine::kKeySize> key, std::string_view ascii) {
-  const std::string_view keyText = privateKeyTextOf(ascii);
+  const std::string_view keyText = engine::PrivateKeyTextOf(ascii);
   if (keyText.size() != 2 * engine::kKeySize) {
     // Not a key text: told apart by whether it is hexadecimal at all.
     return engine::IsHexText(keyText) ? QV_ERR_INVALID_SIZE : QV_ERR_INVALID_HEX;
   }
   if (engine::internal::HexDecodeDigits(keyText, key) != 0xff) return QV_ERR_INVALID_HEX;
   // keygen writes the private key's own public key after it, and no other.
-  const auto publicKeyText = keygenPublicKeyTextOf(ascii);
+  const auto publicKeyText = engine::KeygenPublicKeyTextOf(ascii);
   if (!publicKeyText) return QV_OK;
   const auto decoded = engine::X25519PrivateKey::FromBytes(key);
   if (!decoded) return statusOf(decoded.error());
@@ -372,7 +372,7 @@ QV_EXPORT int qv_public_key_from_text(uint8_t public_key[32], const char* text, 
   if (public_key == nullptr || (text == nullptr && text_len != 0)) return invalidArgument();
   const std::span<std::uint8_t, engine::kKeySize> key(public_key, engine::kKeySize);
   const int status = withAsciiOfKeyText({text, text_len}, [key](std::string_view ascii) {
-    return keyTextInto(key, publicKeyTextOf(ascii));
+    return keyTextInto(key, engine::PublicKeyTextOf(ascii));
   });
   if (status != QV_OK) engine::internal::Wipe(key);
   return status;
@@ -415,32 +415,33 @@ QV_EXPORT int qv_judge_text(struct qv_verdict* verdict, int kind, const char* te
   const auto role = roleOf(kind);
   if (verdict == nullptr || !role || (text == nullptr && text_len != 0)) return invalidArgument();
   const std::string_view given(text, text_len);
-  TextVerdict judged;
-  if (*role == TextRole::kSealed) {
-    SealedDigits digits;
+  engine::TextVerdict judged;
+  if (*role == engine::TextRole::kSealed) {
+    engine::SealedDigits digits;
     frameSealedText(given, digits);
     char converted[kStartShown];
-    TextOrigin origin = originOf(given);
+    engine::TextOrigin origin = originOf(given);
     origin.start = startOf(given, converted);
-    judged = sealedTextVerdict(digits, origin);
+    judged = engine::SealedTextVerdict(digits, origin);
   } else {
     std::uint8_t key[engine::kKeySize];
-    const int status = *role == TextRole::kPrivateKey
+    const int status = *role == engine::TextRole::kPrivateKey
                            ? qv_private_key_from_text(key, text, text_len)
                            : qv_public_key_from_text(key, text, text_len);
     engine::internal::Wipe(key);
     if (status == QV_ERR_INVALID_HEX || status == QV_ERR_INVALID_SIZE) {
-      const TextOrigin origin = originOf(given);
+      const engine::TextOrigin origin = originOf(given);
       withAsciiOfKeyText(given, [&](std::string_view ascii) {
-        const std::string_view keyText =
-            *role == TextRole::kPrivateKey ? privateKeyTextOf(ascii) : publicKeyTextOf(ascii);
+        const std::string_view keyText = *role == engine::TextRole::kPrivateKey
+                                             ? engine::PrivateKeyTextOf(ascii)
+                                             : engine::PublicKeyTextOf(ascii);
         const auto code =
             status == QV_ERR_INVALID_SIZE ? ErrorCode::kInvalidSize : ErrorCode::kInvalidHex;
-        judged = keyTextVerdict(*role, code, keyText, origin);
+        judged = engine::KeyTextVerdict(*role, code, keyText, origin);
         return QV_OK;
       });
     } else if (status != QV_OK) {
-      *verdict = {kind, status, 0, -1, 0, static_cast<int>(TextHint::kNone)};
+      *verdict = {kind, status, 0, -1, 0, static_cast<int>(engine::TextHint::kNone)};
       return status;
     }
   }
@@ -457,23 +458,23 @@ QV_EXPORT int qv_verdict_text(char* words, size_t capacity, size_t* words_len,
                               const struct qv_verdict* verdict) {
   if (words_len != nullptr) *words_len = 0;
   if (words_len == nullptr || verdict == nullptr || (words == nullptr && capacity != 0) ||
-      verdict->hint < 0 || verdict->hint > kLastTextHint) {
+      verdict->hint < 0 || verdict->hint > engine::kLastTextHint) {
     return invalidArgument(words_len);
   }
   const auto role = roleOf(verdict->kind);
   if (!role) return invalidArgument(words_len);
-  TextVerdict judged;
+  engine::TextVerdict judged;
   if (verdict->status != QV_OK) {
     judged.failure =
         verdict->status == QV_ERR_INVALID_SIZE ? ErrorCode::kInvalidSize : ErrorCode::kInvalidHex;
   }
   judged.position = verdict->position;
-  judged.character = *role == TextRole::kPrivateKey ? -1 : verdict->character;
+  judged.character = *role == engine::TextRole::kPrivateKey ? -1 : verdict->character;
   judged.length = verdict->length;
-  judged.hint = static_cast<TextHint>(verdict->hint);
+  judged.hint = static_cast<engine::TextHint>(verdict->hint);
   // The words take a few hundred bytes of the heap, the one allocation of
   // the C interface: a process that cannot have even those ends.
-  const std::string text = messages::verdictWords(judged, *role);
+  const std::string text = diagnostics::verdictWords(judged, *role);
   *words_len = text.size();
   if (capacity < text.size() + 1) return QV_ERR_BUFFER_TOO_SMALL;
   std::copy(text.begin(), text.end(), words);
@@ -484,7 +485,7 @@ QV_EXPORT int qv_verdict_text(char* words, size_t capacity, size_t* words_len,
 QV_EXPORT int qv_is_text(int kind, const uint8_t* bytes, size_t len) {
   const auto role = roleOf(kind);
   if (!role || (bytes == nullptr && len != 0)) return 0;
-  return isToolText(*role, {reinterpret_cast<const char*>(bytes), len}) ? 1 : 0;
+  return engine::IsToolText(*role, {reinterpret_cast<const char*>(bytes), len}) ? 1 : 0;
 }
 
 QV_EXPORT int qv_check_public_key(const uint8_t public_key[32]) {

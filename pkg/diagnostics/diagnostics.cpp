@@ -1,8 +1,8 @@
-#include "messages.hpp"
+#include "diagnostics.hpp"
 
 #include <cstdio>
 
-namespace messages {
+namespace diagnostics {
 namespace {
 
 // The character as a person can read it on one line: 'g', '\n', '\x1b'.
@@ -74,24 +74,24 @@ std::string keyTextFailure(engine::ErrorCode code, std::string_view what, std::s
 
 namespace {
 
-std::string_view roleName(TextRole role) {
+std::string_view roleName(engine::TextRole role) {
   switch (role) {
-    case TextRole::kPrivateKey:
+    case engine::TextRole::kPrivateKey:
       return "private key";
-    case TextRole::kPublicKey:
+    case engine::TextRole::kPublicKey:
       return "public key";
-    case TextRole::kSealed:
+    case engine::TextRole::kSealed:
       return "sealed text";
   }
   return "";
 }
 
-std::string fileNameWords(TextRole role, std::string_view option) {
+std::string fileNameWords(engine::TextRole role, std::string_view option) {
   if (!option.empty()) {
     return "; that is the name of a file: give the file on standard input with -" +
            std::string(option) + " -";
   }
-  if (role == TextRole::kPublicKey)
+  if (role == engine::TextRole::kPublicKey)
     return "; that is the name of a file: give the key's 64 digits themselves";
   return "; that is the name of a file: give the text the file holds";
 }
@@ -99,19 +99,19 @@ std::string fileNameWords(TextRole role, std::string_view option) {
 // Each names the line of keygen's block that the key looked for is on, and
 // never tells a user to give a public key as a private one, or to put a
 // private key where a public one goes.
-std::string keygenLineWords(TextHint hint, bool privateWanted) {
+std::string keygenLineWords(engine::TextHint hint, bool privateWanted) {
   const std::string label = privateWanted ? "\"Private Key: \"" : "\"Public Key:  \"";
   const std::string where = std::string(privateWanted ? "private key" : "public key") +
                             " is on its " + (privateWanted ? "second" : "third") +
                             " line, the 64 digits after " + label;
   switch (hint) {
-    case TextHint::kWholeKeygenLine:
+    case engine::TextHint::kWholeKeygenLine:
       return "; that is keygen's whole line: give only the 64 digits after " + label;
-    case TextHint::kKeygenFirstLine:
+    case engine::TextHint::kKeygenFirstLine:
       return "; that is keygen's first line: the " + where;
-    case TextHint::kKeygenPrivateLine:
+    case engine::TextHint::kKeygenPrivateLine:
       return "; that is keygen's second line, its private key: the " + where;
-    case TextHint::kKeygenPublicLine:
+    case engine::TextHint::kKeygenPublicLine:
       return "; that is keygen's third line, its public key: the " + where;
     default:
       return "";
@@ -120,61 +120,62 @@ std::string keygenLineWords(TextHint hint, bool privateWanted) {
 
 }  // namespace
 
-std::string hintWords(TextHint hint, TextRole role, std::string_view option) {
+std::string hintWords(engine::TextHint hint, engine::TextRole role, std::string_view option) {
   constexpr std::string_view kSaveAs =
       ": save it as ASCII, UTF-8 or \"Unicode\" (UTF-16 with a BOM), as Notepad offers";
-  const std::string what = role == TextRole::kSealed ? "sealed text" : "key text";
+  const std::string what = role == engine::TextRole::kSealed ? "sealed text" : "key text";
   switch (hint) {
-    case TextHint::kNone:
+    case engine::TextHint::kNone:
       return "";
-    case TextHint::kFileName:
+    case engine::TextHint::kFileName:
       return fileNameWords(role, option);
-    case TextHint::kWholeKeygenLine:
-    case TextHint::kKeygenFirstLine:
-    case TextHint::kKeygenPrivateLine:
-    case TextHint::kKeygenPublicLine:
-      return keygenLineWords(hint, role == TextRole::kPrivateKey);
-    case TextHint::kKeygenCutShort:
+    case engine::TextHint::kWholeKeygenLine:
+    case engine::TextHint::kKeygenFirstLine:
+    case engine::TextHint::kKeygenPrivateLine:
+    case engine::TextHint::kKeygenPublicLine:
+      return keygenLineWords(hint, role == engine::TextRole::kPrivateKey);
+    case engine::TextHint::kKeygenCutShort:
       return "; that is keygen's block cut short: it has three lines, \"Generated KeyPair:\", "
              "\"Private Key: \" and \"Public Key:  \" with 64 digits each; save all of them";
-    case TextHint::kEncryptLine:
+    case engine::TextHint::kEncryptLine:
       return "; that is encrypt's whole line: give only the digits after \"Ciphertext: \", or give "
              "the line on standard input with -ciphertext -";
-    case TextHint::kSealedWhereKey:
+    case engine::TextHint::kSealedWhereKey:
       return "; that is a sealed message, given where the " + std::string(roleName(role)) +
              " goes: give the key first and the sealed message after it";
-    case TextHint::kCharacterBeforeKey:
+    case engine::TextHint::kCharacterBeforeKey:
       return "; something comes before the key's 64 digits: give the digits alone";
-    case TextHint::kNoBreakAfterKey:
+    case engine::TextHint::kNoBreakAfterKey:
       return "; the key's 64 digits run on into what follows them: end the key's line with a "
              "line break";
-    case TextHint::kUtf8Mark:
+    case engine::TextHint::kUtf8Mark:
       return "; this text begins with a UTF-8 BOM, which is skipped only in a file on standard "
              "input: give the text without it";
-    case TextHint::kUtf16NotAscii:
+    case engine::TextHint::kUtf16NotAscii:
       return "; this text is UTF-16 and holds a character that is not ASCII, read as '?': a " +
              what + " is ASCII alone";
-    case TextHint::kUtf16WithoutMark:
+    case engine::TextHint::kUtf16WithoutMark:
       return "; this text is UTF-16 without a BOM" + std::string(kSaveAs);
-    case TextHint::kUtf32:
+    case engine::TextHint::kUtf32:
       return "; this text is UTF-32" + std::string(kSaveAs);
-    case TextHint::kNotAscii:
+    case engine::TextHint::kNotAscii:
       return "; this is not a " + what + ": it holds characters that are not ASCII";
-    case TextHint::kNotText:
+    case engine::TextHint::kNotText:
       return "; this is not a " + what + ": it holds bytes that are not text";
-    case TextHint::kNotItsOwnPublicKey:
+    case engine::TextHint::kNotItsOwnPublicKey:
       return "";  // the reason says it all
-    case TextHint::kCutInCharacter:
+    case engine::TextHint::kCutInCharacter:
       return "; this text is UTF-16 and ends in the middle of a character: it has an odd number "
              "of bytes, so one was lost or added";
   }
   return "";
 }
 
-std::string verdictWords(const TextVerdict& verdict, TextRole role, std::string_view option) {
+std::string verdictWords(const engine::TextVerdict& verdict, engine::TextRole role,
+                         std::string_view option) {
   if (!verdict.failure) return "";
   std::string reason;
-  if (verdict.hint == TextHint::kNotItsOwnPublicKey) {
+  if (verdict.hint == engine::TextHint::kNotItsOwnPublicKey) {
     reason = kNotItsOwnPublicKey;
   } else if (verdict.position != 0) {
     reason = verdict.character < 0
@@ -182,7 +183,7 @@ std::string verdictWords(const TextVerdict& verdict, TextRole role, std::string_
                  : badCharacter(static_cast<unsigned char>(verdict.character), verdict.position);
   } else if (*verdict.failure == engine::ErrorCode::kInvalidHex) {
     reason = oddLength(verdict.length);
-  } else if (role == TextRole::kSealed) {
+  } else if (role == engine::TextRole::kSealed) {
     reason = "text decodes to more than the largest sealed message";
   } else {
     reason = std::string(roleName(role)) + " must be 64 hexadecimal digits (32 bytes), got " +
@@ -215,4 +216,4 @@ std::string openingFailure(engine::ErrorCode code) {
   }
 }
 
-}  // namespace messages
+}  // namespace diagnostics

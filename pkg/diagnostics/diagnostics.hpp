@@ -15,7 +15,7 @@
 #include "hex.hpp"
 #include "verdict.hpp"
 
-namespace messages {
+namespace diagnostics {
 
 inline constexpr std::string_view kMessageTooShort = "message too short";
 inline constexpr std::string_view kAuthenticationFailed =
@@ -35,13 +35,14 @@ std::string keyTextFailure(engine::ErrorCode code, std::string_view what, std::s
 // gave the wrong thing: "; " and the advice for `hint`, or nothing. The
 // advice for a file's name names `option`, the program's option that reads
 // it from standard input with "-", when there is one.
-std::string hintWords(TextHint hint, TextRole role, std::string_view option = {});
+std::string hintWords(engine::TextHint hint, engine::TextRole role, std::string_view option = {});
 
 // The whole of what is said of a refused text, its reason and then its
 // hint's advice: "invalid hex character 'z' at position 41", a private
 // key's character never shown; "odd number of hex digits (N)"; a key's
 // length against 64 digits.
-std::string verdictWords(const TextVerdict& verdict, TextRole role, std::string_view option = {});
+std::string verdictWords(const engine::TextVerdict& verdict, engine::TextRole role,
+                         std::string_view option = {});
 
 // Why a key file whose public key is not its private key's own is refused.
 inline constexpr std::string_view kNotItsOwnPublicKey =
@@ -95,4 +96,4 @@ std::string keyGenerationFailure(engine::ErrorCode code);
 std::string sealingFailure(engine::ErrorCode code);
 std::string openingFailure(engine::ErrorCode code);
 
-}  // namespace messages
+}  // namespace diagnostics

@@ -5,6 +5,8 @@
 
 #include "hex.hpp"
 
+namespace engine {
+
 namespace {
 
 constexpr std::string_view kKeygenHeader = "Generated KeyPair:";
@@ -128,7 +130,7 @@ bool zeroEveryOtherByte(std::string_view text, std::size_t first) {
 
 }  // namespace
 
-TextStart textStartOf(std::string_view start) {
+TextStart TextStartOf(std::string_view start) {
   if (start.starts_with("\xef\xbb\xbf")) return {TextEncoding::kUtf8WithMark, 3};
   if (start.starts_with(std::string_view("\xff\xfe\0\0", 4))) return {TextEncoding::kBytes, 0};
   if (start.starts_with("\xff\xfe")) return {TextEncoding::kUtf16Le, 2};
@@ -137,31 +139,31 @@ TextStart textStartOf(std::string_view start) {
 }
 
 // No mark has a 0 where a character's high byte would be.
-TextStart textStartAfter(TextEncoding previous, std::string_view start) {
+TextStart TextStartAfter(TextEncoding previous, std::string_view start) {
   const std::size_t high = previous == TextEncoding::kUtf16Be ? 0 : 1;
-  if (isUtf16(previous) && (start.size() < 2 || start[high] == '\0')) return {previous, 0};
-  return textStartOf(start);
+  if (IsUtf16(previous) && (start.size() < 2 || start[high] == '\0')) return {previous, 0};
+  return TextStartOf(start);
 }
 
 // A key's characters pass through here: chosen by masks, not branches.
-char Utf16AsAscii::ascii(unsigned char first, unsigned char second) {
+char Utf16AsAscii::Ascii(unsigned char first, unsigned char second) {
   const unsigned unit = bigEndian_ ? (first << 8 | second) : (second << 8 | first);
   const std::size_t notAscii = 0 - static_cast<std::size_t>(unit >> 7 != 0);  // all ones, or 0
   firstNonAscii_ = std::min(firstNonAscii_, written_ | ~notAscii);
   return static_cast<char>((unit & ~notAscii) | ('?' & notAscii));
 }
 
-std::size_t Utf16AsAscii::convert(std::string_view bytes, char* out) {
+std::size_t Utf16AsAscii::Convert(std::string_view bytes, char* out) {
   const std::size_t before = written_;
   std::size_t at = 0;
   if (held_ && !bytes.empty()) {
-    out[0] = ascii(heldByte_, static_cast<unsigned char>(bytes[at++]));
+    out[0] = Ascii(heldByte_, static_cast<unsigned char>(bytes[at++]));
     ++written_;
     held_ = false;
   }
   for (; at + 1 < bytes.size(); at += 2) {
     out[written_ - before] =
-        ascii(static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]));
+        Ascii(static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]));
     ++written_;
   }
   if (at < bytes.size()) {
@@ -171,7 +173,7 @@ std::size_t Utf16AsAscii::convert(std::string_view bytes, char* out) {
   return written_ - before;
 }
 
-std::size_t Utf16AsAscii::finish(char* out) {
+std::size_t Utf16AsAscii::Finish(char* out) {
   if (!held_) return 0;
   held_ = false;
   halfCharacter_ = written_;
@@ -180,7 +182,7 @@ std::size_t Utf16AsAscii::finish(char* out) {
   return 1;
 }
 
-TextKind kindOfText(std::string_view text) {
+TextKind KindOfText(std::string_view text) {
   if (text.starts_with(std::string_view("\xff\xfe\0\0", 4)) ||
       text.starts_with(std::string_view("\0\0\xfe\xff", 4))) {
     return TextKind::kUtf32;
@@ -194,7 +196,7 @@ TextKind kindOfText(std::string_view text) {
   return isUtf8(text) ? TextKind::kUtf8 : TextKind::kNotText;
 }
 
-std::string_view privateKeyTextOf(std::string_view input) {
+std::string_view PrivateKeyTextOf(std::string_view input) {
   std::string_view rest = input;
   if (auto key = takeKeygenLines(rest); key && !key->thirdLineGoesOn && linesWithText(rest) == 0)
     return key->privateKeyText;
@@ -204,21 +206,21 @@ std::string_view privateKeyTextOf(std::string_view input) {
   return withoutTrailingNewline(input);
 }
 
-std::optional<std::string_view> keygenPublicKeyTextOf(std::string_view input) {
+std::optional<std::string_view> KeygenPublicKeyTextOf(std::string_view input) {
   std::string_view rest = input;
   const auto key = takeKeygenLines(rest);
   if (!key) return std::nullopt;
   return key->publicKeyText;
 }
 
-std::size_t linesAfterKey(std::string_view input) {
+std::size_t LinesAfterKey(std::string_view input) {
   std::string_view rest = input;
   const auto key = takeKeygenLines(rest);
   if (!key) takeLine(rest);
   return (key && key->thirdLineGoesOn ? 1 : 0) + linesWithText(rest);
 }
 
-KeyLines keyLinesOf(std::string_view input, bool atEnd) {
+KeyLines KeyLinesOf(std::string_view input, bool atEnd) {
   std::string_view rest = input;
   const Line first = takeLine(rest);
   if (!first.ended && !atEnd) return {KeyLines::Outcome::kNeedMore, {}, 0, false};
@@ -239,7 +241,7 @@ KeyLines keyLinesOf(std::string_view input, bool atEnd) {
           input.substr(0, input.size() - rest.size()).ends_with('\n'), key->publicKeyText};
 }
 
-std::string_view publicKeyTextOf(std::string_view input) {
+std::string_view PublicKeyTextOf(std::string_view input) {
   std::string_view rest = input;
   Line first = takeLine(rest);
   if (first.text == kKeygenHeader) {
@@ -255,3 +257,5 @@ std::string_view publicKeyTextOf(std::string_view input) {
     return first.text.substr(std::min(first.text.size(), kPublicKeyPrefix.size()));
   return first.text;
 }
+
+}  // namespace engine

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace engine {
+
 // How a text's first bytes say its characters are written. Windows writes
 // a key file or a sealed text with a mark first: Notepad's "UTF-8 with BOM"
 // the three bytes EF BB BF, which are skipped, and Windows PowerShell's `>`,
@@ -24,21 +26,21 @@ struct TextStart {
   TextEncoding encoding;
   std::size_t markSize;  // the bytes of the mark, to be skipped
 };
-inline bool isUtf16(TextEncoding encoding) {
+inline bool IsUtf16(TextEncoding encoding) {
   return encoding == TextEncoding::kUtf16Le || encoding == TextEncoding::kUtf16Be;
 }
-// How many of a text's first bytes textStartOf needs to tell: fewer only
+// How many of a text's first bytes TextStartOf needs to tell: fewer only
 // when the text is shorter.
 inline constexpr std::size_t kTextStartSize = 4;
 // The encoding the start of a text shows. FF FE 00 00 starts UTF-32, not
 // UTF-16, and is read as bytes, to be refused as what it is.
-TextStart textStartOf(std::string_view start);
+TextStart TextStartOf(std::string_view start);
 // The same for a text that follows, on the same input, a text written as
 // `previous`: by its own mark; without one, after UTF-16, as UTF-16 of the
 // same byte order when its first character's high byte is 0, as in one file
 // saved whole as UTF-16, and else as the bytes it is, as in a file of
 // another kind joined to it (`copy /b`): a sealed text's ASCII holds no 0.
-TextStart textStartAfter(TextEncoding previous, std::string_view start);
+TextStart TextStartAfter(TextEncoding previous, std::string_view start);
 
 // What a text refused as a key text or a sealed text most likely is, for
 // the words of its error: kAscii when nothing about its bytes tells more.
@@ -52,7 +54,7 @@ enum class TextKind {
   kUtf8,              // valid UTF-8 with characters that are not ASCII
   kNotText,           // any other bytes that are not ASCII
 };
-TextKind kindOfText(std::string_view text);
+TextKind KindOfText(std::string_view text);
 
 // The characters of UTF-16 text, the mark left out, as ASCII bytes, one a
 // character; one that is not ASCII becomes '?', so that whatever reads the
@@ -64,21 +66,21 @@ class Utf16AsAscii {
   // Writes the characters that `bytes` completes to `out`, which has room
   // for (bytes.size() + 1) / 2 and may be bytes.data() itself: each byte is
   // read before the one at its place is written. Gives how many.
-  std::size_t convert(std::string_view bytes, char* out);
+  std::size_t Convert(std::string_view bytes, char* out);
   // At the end of the text: a byte left over, half a character, is written
   // to `out` as '?' too. Gives how many characters that is, 0 or 1.
-  std::size_t finish(char* out);
+  std::size_t Finish(char* out);
   // What the first `count` characters written show: kUtf16NotAscii when one
   // was not ASCII, else kUtf16CutShort when one was half a character, else
   // kAscii.
-  TextKind kindOf(std::size_t count = SIZE_MAX) const {
+  TextKind KindOf(std::size_t count = SIZE_MAX) const {
     return firstNonAscii_ < count   ? TextKind::kUtf16NotAscii
            : halfCharacter_ < count ? TextKind::kUtf16CutShort
                                     : TextKind::kAscii;
   }
 
  private:
-  char ascii(unsigned char first, unsigned char second);
+  char Ascii(unsigned char first, unsigned char second);
 
   bool bigEndian_;
   bool held_ = false;  // whether `heldByte_` begins a character
@@ -98,17 +100,17 @@ inline constexpr std::size_t kKeyFileLimit = std::size_t{1} << 20;
 // Lines end in "\n" or "\r\n", and the blanks and tabs at the end of a line
 // are not part of it. Any other input less one trailing "\n" or "\r\n", so
 // that decoding it says what is wrong.
-std::string_view privateKeyTextOf(std::string_view input);
+std::string_view PrivateKeyTextOf(std::string_view input);
 
 // The public key text on keygen's third line, when `input` begins with the
 // three lines keygen writes: at most 64 digits after "Public Key:  ", to be
 // checked against the private key, whose own keygen writes there.
-std::optional<std::string_view> keygenPublicKeyTextOf(std::string_view input);
+std::optional<std::string_view> KeygenPublicKeyTextOf(std::string_view input);
 
 // How many lines that are not blank follow the key's lines in `input`
 // (keygen's three, or else the first): 0 for a key file. Anything after the
 // public key and blanks on keygen's third line counts as one.
-std::size_t linesAfterKey(std::string_view input);
+std::size_t LinesAfterKey(std::string_view input);
 
 // The private key at the start of input that holds a key and then something
 // else: the first line or, when that line is "Generated KeyPair:", the
@@ -125,12 +127,12 @@ struct KeyLines {
   // Whether a line ending follows the key: not when anything but blanks
   // follows the public key on keygen's third line.
   bool ended = false;
-  // The public key text on keygen's third line, as keygenPublicKeyTextOf
+  // The public key text on keygen's third line, as KeygenPublicKeyTextOf
   // gives it.
   std::optional<std::string_view> publicKeyText = std::nullopt;
 };
 // `atEnd` says that `input` is all there is.
-KeyLines keyLinesOf(std::string_view input, bool atEnd);
+KeyLines KeyLinesOf(std::string_view input, bool atEnd);
 
 // A sealed message text as standard input holds it, arriving in pieces: it
 // passes on the text less a leading "Ciphertext: " and one trailing newline,
@@ -143,15 +145,15 @@ class SealedTextFraming {
  public:
   // Passes what is known of the text so far to `sink`, a callable taking a
   // std::string_view, in order. A sink may also offer
-  //   bool feedIfDigits(std::string_view text)
+  //   bool FeedIfDigits(std::string_view text)
   // taking `text` whole when it is all digits (HexPieceDecoder::FeedIfDigits)
   // and else nothing: then a text that is not wrapped is passed on without
   // first being looked at for blanks.
   template <typename Sink>
-  void feed(std::string_view piece, Sink&& sink) {
+  void Feed(std::string_view piece, Sink&& sink) {
     if (piece.size() >= kHeld) {
-      pass(tail_, sink);
-      pass(piece.substr(0, piece.size() - kHeld), sink);
+      Pass(tail_, sink);
+      Pass(piece.substr(0, piece.size() - kHeld), sink);
       tail_.assign(piece.substr(piece.size() - kHeld));
       return;
     }
@@ -159,37 +161,37 @@ class SealedTextFraming {
     if (tail_.size() > kHeld) {
       const std::string released = tail_.substr(0, tail_.size() - kHeld);
       tail_.erase(0, released.size());
-      pass(released, sink);
+      Pass(released, sink);
     }
   }
 
   // Passes the rest, once the input has ended.
   template <typename Sink>
-  void finish(Sink&& sink) {
+  void Finish(Sink&& sink) {
     std::string_view last = tail_;
     if (last.ends_with("\r\n")) {
       last.remove_suffix(2);
     } else if (last.ends_with('\n')) {
       last.remove_suffix(1);
     }
-    pass(last, sink);
-    if (!decided_ && !head_.empty()) passUnwrapped(head_, sink);
+    Pass(last, sink);
+    if (!decided_ && !head_.empty()) PassUnwrapped(head_, sink);
   }
 
  private:
   static constexpr std::size_t kHeld = 2;  // "\r\n"
 
   template <typename Sink>
-  void pass(std::string_view text, Sink& sink) {
+  void Pass(std::string_view text, Sink& sink) {
     if (!decided_) {
       const std::size_t taken = std::min(kSealedTextPrefix.size() - head_.size(), text.size());
       head_ += text.substr(0, taken);
       text.remove_prefix(taken);
       if (head_.size() < kSealedTextPrefix.size()) return;
       decided_ = true;
-      if (head_ != kSealedTextPrefix) passUnwrapped(head_, sink);
+      if (head_ != kSealedTextPrefix) PassUnwrapped(head_, sink);
     }
-    passUnwrapped(text, sink);
+    PassUnwrapped(text, sink);
   }
 
   // Passes the runs of `text` between blanks and line breaks. Most texts are
@@ -198,9 +200,9 @@ class SealedTextFraming {
   // vectorises tells, before any blank is looked for. (It vectorises an OR
   // of bytes, not of bools.)
   template <typename Sink>
-  void passUnwrapped(std::string_view text, Sink& sink) {
-    if constexpr (requires { sink.feedIfDigits(text); }) {
-      if (!wrapped_ && sink.feedIfDigits(text)) return;
+  void PassUnwrapped(std::string_view text, Sink& sink) {
+    if constexpr (requires { sink.FeedIfDigits(text); }) {
+      if (!wrapped_ && sink.FeedIfDigits(text)) return;
     }
     unsigned char maybeBlank = 0;
     for (const char c : text) maybeBlank |= static_cast<unsigned char>(c) <= ' ';
@@ -227,6 +229,8 @@ class SealedTextFraming {
 
 // The public key text of a text that holds one: a key file of its digits,
 // keygen's "Public Key:  " line, or all three lines keygen writes, read as
-// privateKeyTextOf reads a private key's (blank lines after it ignored);
+// PrivateKeyTextOf reads a private key's (blank lines after it ignored);
 // else, as there, the input less one trailing "\n" or "\r\n".
-std::string_view publicKeyTextOf(std::string_view input);
+std::string_view PublicKeyTextOf(std::string_view input);
+
+}  // namespace engine

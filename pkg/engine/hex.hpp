@@ -89,7 +89,7 @@ class HexPieceDecoder {
 struct HexDecodingSink {
   HexPieceDecoder& decoder;
   void operator()(std::string_view piece) { decoder.Feed(piece); }
-  bool feedIfDigits(std::string_view piece) { return decoder.FeedIfDigits(piece); }
+  bool FeedIfDigits(std::string_view piece) { return decoder.FeedIfDigits(piece); }
 };
 
 namespace internal {

@@ -6,6 +6,8 @@
 #include "engine.hpp"
 #include "framing.hpp"
 
+namespace engine {
+
 namespace {
 
 constexpr std::string_view kKeygenHeader = "Generated KeyPair:";
@@ -124,7 +126,7 @@ TextHint kindHint(TextKind kind) {
 // What the bytes of a refused text show it is, when that is not ASCII.
 TextHint encodingHint(std::string_view text, const TextOrigin& origin) {
   if (origin.utf16Kind != TextKind::kAscii) return kindHint(origin.utf16Kind);
-  return kindHint(kindOfText(text));
+  return kindHint(KindOfText(text));
 }
 
 // 1 for a byte a text of the tool holds: printable ASCII, a tab, a line
@@ -138,7 +140,7 @@ unsigned textBit(unsigned char b) {
 
 }  // namespace
 
-TextVerdict keyTextVerdict(TextRole role, engine::ErrorCode code, std::string_view keyText,
+TextVerdict KeyTextVerdict(TextRole role, engine::ErrorCode code, std::string_view keyText,
                            const TextOrigin& origin) {
   TextVerdict verdict;
   verdict.failure = code;
@@ -167,7 +169,7 @@ TextVerdict keyTextVerdict(TextRole role, engine::ErrorCode code, std::string_vi
   return verdict;
 }
 
-TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& origin) {
+TextVerdict SealedTextVerdict(const SealedDigits& digits, const TextOrigin& origin) {
   TextVerdict verdict;
   if (digits.badPosition == 0 && digits.characters % 2 == 0 && !digits.tooLong) return verdict;
   verdict.failure =
@@ -181,7 +183,8 @@ TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& orig
   } else {
     verdict.hint = encodingHint(origin.start, origin);
   }
-  if (verdict.hint == TextHint::kNone && origin.asValue && origin.start.starts_with(kSealedTextPrefix))
+  if (verdict.hint == TextHint::kNone && origin.asValue &&
+      origin.start.starts_with(kSealedTextPrefix))
     verdict.hint = TextHint::kEncryptLine;
   return verdict;
 }
@@ -191,7 +194,7 @@ namespace {
 // Whether `bytes` are text of any characters, ASCII or UTF-8, with no
 // control but tabs and line breaks.
 bool isPlainText(std::string_view bytes) {
-  const TextKind kind = kindOfText(bytes);
+  const TextKind kind = KindOfText(bytes);
   const bool controls = std::any_of(bytes.begin(), bytes.end(), [](char c) {
     const auto b = static_cast<unsigned char>(c);
     return b == 0x7f || (b < ' ' && b != '\t' && b != '\n' && b != '\r');
@@ -201,13 +204,13 @@ bool isPlainText(std::string_view bytes) {
 
 }  // namespace
 
-bool isToolText(TextRole role, std::string_view bytes) {
-  const TextStart start = textStartOf(bytes.substr(0, kTextStartSize));
+bool IsToolText(TextRole role, std::string_view bytes) {
+  const TextStart start = TextStartOf(bytes.substr(0, kTextStartSize));
   if (role == TextRole::kSealed) {
     // A text saved as UTF-16 without its mark is a text still, to be
     // refused as such; so is one shorter than any sealed message's header,
     // such as a file's name.
-    if (start.markSize != 0 || kindOfText(bytes.substr(0, 64)) == TextKind::kUtf16WithoutMark ||
+    if (start.markSize != 0 || KindOfText(bytes.substr(0, 64)) == TextKind::kUtf16WithoutMark ||
         bytes.starts_with(kSealedTextPrefix) || bytes.starts_with(kKeygenHeader) ||
         (bytes.size() < engine::kHeaderSize && isPlainText(bytes))) {
       return true;
@@ -226,7 +229,7 @@ bool isToolText(TextRole role, std::string_view bytes) {
   // Bytes of any length but a key's are no key's bytes, and may be looked
   // at as they are: text without controls, of any characters, is a text.
   if (bytes.size() != engine::kKeySize) {
-    return start.markSize != 0 || kindOfText(bytes) == TextKind::kUtf16WithoutMark ||
+    return start.markSize != 0 || KindOfText(bytes) == TextKind::kUtf16WithoutMark ||
            isPlainText(bytes);
   }
   // 32 bytes may be a key's own: looked at with no branch on them.
@@ -240,3 +243,5 @@ bool isToolText(TextRole role, std::string_view bytes) {
   for (const char c : bytes) all &= textBit(static_cast<unsigned char>(c));
   return (all | mark) == 1;
 }
+
+}  // namespace engine

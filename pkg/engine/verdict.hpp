@@ -2,7 +2,7 @@
 // once for every way in: the program, the C interface and, through it, the
 // packages. The framing reads a text; this says why it did not read, where,
 // and which advice fits what was given. The words a person reads are
-// pkg/messages's. Internal to the engine's libraries, the program and their
+// pkg/diagnostics's. Internal to the engine's libraries, the program and their
 // tests.
 #pragma once
 
@@ -13,6 +13,8 @@
 #include "error.hpp"
 #include "framing.hpp"
 #include "hex.hpp"
+
+namespace engine {
 
 // What a text was given as.
 enum class TextRole { kPrivateKey, kPublicKey, kSealed };
@@ -61,7 +63,7 @@ struct TextOrigin {
 
 // The verdict on a key text, `keyText` as the framing took it from what was
 // given, that failed to decode with `code`.
-TextVerdict keyTextVerdict(TextRole role, engine::ErrorCode code, std::string_view keyText,
+TextVerdict KeyTextVerdict(TextRole role, engine::ErrorCode code, std::string_view keyText,
                            const TextOrigin& origin);
 
 // What decoding a sealed text's digits found: how many characters it was
@@ -72,7 +74,7 @@ struct SealedDigits {
   unsigned char badCharacter = 0;
   bool tooLong = false;  // more digits than the room they were decoded into
 
-  static SealedDigits of(const engine::HexPieceDecoder& decoder) {
+  static SealedDigits Of(const engine::HexPieceDecoder& decoder) {
     const auto decoded = decoder.Finish();
     return {decoder.Characters(), decoder.BadPosition(), decoder.BadCharacter(),
             !decoded && decoded.error() == engine::ErrorCode::kInvalidSize};
@@ -93,7 +95,7 @@ struct SealedDigits {
 
 // The verdict on a sealed text whose digits (through the framing, or as a
 // value exactly) were found to be `digits`.
-TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& origin);
+TextVerdict SealedTextVerdict(const SealedDigits& digits, const TextOrigin& origin);
 
 // Whether `bytes` given where a key or a sealed message goes are one of the
 // tool's texts rather than the key's 32 bytes or a sealed message's bytes.
@@ -106,4 +108,6 @@ TextVerdict sealedTextVerdict(const SealedDigits& digits, const TextOrigin& orig
 // than a sealed message's header (a file's name), or only digits,
 // blanks and line breaks in the first 32 bytes (a sealed message begins
 // with a random key).
-bool isToolText(TextRole role, std::string_view bytes);
+bool IsToolText(TextRole role, std::string_view bytes);
+
+}  // namespace engine

@@ -6,7 +6,7 @@
 # builds both and runs these with `ctest -L windows`.
 add_executable(cli_windows_test cli_test.cpp)
 target_link_libraries(cli_windows_test PRIVATE test_support GTest::gtest_main quorvaline_sodium
-                      quorvaline_messages)
+                      quorvaline_diagnostics)
 # Short writes are made by wrapping write(2), which a Windows program does
 # not call: that test is left out below. Wine's prefix, the one the program
 # runs in, is where the suite puts the shares of other machines (Wine finds
