@@ -116,9 +116,9 @@ function runSnippet(snippet, name, cwd, node = process.execPath) {
   return output.join('\n');
 }
 
-test('every JavaScript snippet of the READMEs and of the library guide runs as written and prints what it says', () => {
-  const readmes = [...readmeSnippet, ...snippets(part(readFileSync(path.join(root, 'README.md'), 'utf8'),
-    '## JavaScript and the browser'), 'js')];
+test('every JavaScript snippet of the README, the build guide and the library guide runs as written and prints what it says', () => {
+  const readmes = [...readmeSnippet, ...snippets(part(readFileSync(path.join(root, 'docs', 'building.md'), 'utf8'),
+    '## The npm package and the page'), 'js')];
   assert.equal(readmes.length, 2);
   for (const [at, snippet] of readmes.entries()) {
     assert.equal(runSnippet(snippet, `readme-${at}`, project), 'see you at noon\n');
