@@ -5,9 +5,6 @@
 
 import { HINT } from './verdicts.js';
 
-const keygenHeader = 'Generated KeyPair:';
-const privateKeyLine = 'Private Key: ';
-
 // A key file's text: UTF-8, with or without a byte order mark, or UTF-16
 // with one, as PowerShell and Notepad may write it; null when it is none.
 export function keyFileText(bytes) {
@@ -28,19 +25,6 @@ function quoted(c) {
   if (code >= 0x20 && code < 0x7f) return `'${c}'`;
   if (code < 0x80) return `'\\x${code.toString(16).padStart(2, '0')}'`;
   return `U+${code.toString(16).toUpperCase().padStart(4, '0')}`;
-}
-
-// The lines of `text`, each without its line ending and the blanks an editor
-// leaves at its end.
-const linesOf = (text) => text.split('\n').map((line) => line.replace(/\r$/, '').replace(/[ \t]+$/, ''));
-
-/**
- * The private key's digits in a text the engine has read as one: a bare
- * key text, or keygen's three lines. The page keeps only these in its field.
- */
-export function privateKeyDigits(text) {
-  const lines = linesOf(text.trim());
-  return lines[0] === keygenHeader ? lines[1].slice(privateKeyLine.length) : lines[0];
 }
 
 const digitsAdvice = 'only digits 0-9 and letters a-f belong there';
