@@ -6,6 +6,7 @@
 // opening run in a worker made from a blob of that script's own text, so
 // that a long message never stops the page answering.
 import moduleBytes from '../dist/module.js';
+import { SEALED_TEXT_PREFIX } from '../src/capi.js';
 import { bind, QuorvalineError } from '../src/engine.js';
 import { instantiate } from '../src/wasi.js';
 import { emptyField, failureWords, keyFileText, refusalOf } from './texts.js';
@@ -397,7 +398,7 @@ const copied = {
   'private-key': ['key', 'your private key', () => field('private-key')],
   'public-key': ['key', 'your public key', () => byId('public-key').value],
   'seal-output': ['seal', 'the sealed line', () => results.seal],
-  'seal-digits': ['seal', 'the sealed message\'s digits', () => results.seal.replace(/^Ciphertext: /, '')],
+  'seal-digits': ['seal', 'the sealed message\'s digits', () => results.seal.slice(SEALED_TEXT_PREFIX.length)],
   'open-output': ['open', 'the opened message', () => results.open],
 };
 // Copies `text`: through the clipboard API, or where that is refused (as to

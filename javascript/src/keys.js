@@ -65,7 +65,7 @@ export class Keys {
     if (key.bytes) {
       if (key.bytes.length !== KEY_BYTES) {
         throw this.failures.failure(Status.INVALID_SIZE, key.argument,
-          `${kinds[key.kind].named} is 32 bytes or a key text, got ${key.bytes.length} bytes`);
+          `${kinds[key.kind].named} is ${KEY_BYTES} bytes or a key text, got ${key.bytes.length} bytes`);
       }
       return this.memory.bytes().set(key.bytes, at);
     }
