@@ -19,6 +19,7 @@ export { QuorvalineError, Status };
 
 /** The parts the calls share over the exports of an instance of the module. */
 export function partsOf(wasm) {
+  // The memory's one failure, no room, is worded by the failures made next, as it happens.
   const memory = new ModuleMemory(wasm, (status) => failures.failure(status));
   const failures = new Failures((status) => memory.cString(wasm.qv_status_text(status) >>> 0));
   const verdicts = new Verdicts(wasm, memory);
