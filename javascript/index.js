@@ -4,7 +4,7 @@
 // node.mjs instead, which shares the CommonJS entry's instance.
 import moduleBytes from './dist/module.js';
 import { bind, QuorvalineError, Status } from './src/engine.js';
-import { MESSAGE_LIMIT } from './src/reading.js';
+import { MESSAGE_LIMIT } from './src/capi.js';
 import { instantiate } from './src/wasi.js';
 
 export { MESSAGE_LIMIT, QuorvalineError, Status };

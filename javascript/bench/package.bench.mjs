@@ -155,7 +155,9 @@ async function writeSection(nativeJson, callsJson, pageDir, docsDir) {
   const gzipped = (list) => list.reduce((sum, f) => sum + gzipSync(readFileSync(f), { level: 9 }).length, 0);
   const raw = (list) => list.reduce((sum, f) => sum + statSync(f).size, 0);
   const wasmBytes = statSync(path.join(packageDir, '..', 'build-wasm', 'quorvaline.wasm')).size;
-  const loader = ['index.js', 'src/engine.js', 'src/reading.js', 'src/wasi.js', 'dist/module.js'].map((f) => path.join(packageDir, f));
+  // The package's entry for browsers, its sources but the CommonJS entry's, and the module.
+  const sources = readdirSync(path.join(packageDir, 'src')).filter((f) => f !== 'require.js').map((f) => `src/${f}`);
+  const loader = ['index.js', ...sources, 'dist/module.js'].map((f) => path.join(packageDir, f));
   const page = files(pageDir);
 
   // The page: from the start of its navigation to the mark it sets when it

@@ -6,15 +6,16 @@
 // opening run in a worker made from a blob of that script's own text, so
 // that a long message never stops the page answering.
 import moduleBytes from '../dist/module.js';
+import { SEALED_TEXT_PREFIX } from '../src/capi.js';
 import { bind, QuorvalineError } from '../src/engine.js';
 import { instantiate } from '../src/wasi.js';
-import { emptyField, failureWords, keyFileText, privateKeyDigits, refusalOf } from './texts.js';
-import { judge, readPublicKey, TEXT_KIND } from './verdicts.js';
+import { emptyField, failureWords, keyFileText, refusalOf } from './texts.js';
+import { readerOf, TEXT_KIND } from './verdicts.js';
 
 /* global WORKER_SOURCE */
 const byId = (id) => document.getElementById(id);
 const field = (id) => byId(id).value.trim();
-let api, wasm;
+let api, reader;
 
 
 // A refusal the page shows: its words, the fields it is about, and the
@@ -42,7 +43,7 @@ const fieldTerms = {
 function unread(text, terms, id = null) {
   const empty = emptyField(text, terms);
   if (empty) return new Refusal(id ? [id] : [], empty);
-  const verdict = judge(wasm, terms.kind, text);
+  const verdict = reader.judge(terms.kind, text);
   return verdict.status === 0 ? null : new Refusal(id ? [id] : [], refusalOf(verdict, terms));
 }
 const refuseUnread = (id) => {
@@ -52,7 +53,7 @@ const refuseUnread = (id) => {
 // A public key as the engine reads it from the field: its 32 bytes.
 const publicKeyIn = (id) => {
   refuseUnread(id);
-  return readPublicKey(wasm, field(id));
+  return reader.publicKey(field(id));
 };
 
 const sectionFields = {
@@ -203,7 +204,7 @@ window.addEventListener('beforeunload', (event) => {
 // Puts the key of `text` in the private key field, asking first when that
 // replaces another key.
 function replacePrivateKey(text) {
-  const key = privateKeyDigits(text);
+  const key = reader.privateKeyDigits(text);
   const current = field('private-key');
   if (current !== '' && current !== key &&
       !window.confirm('Replace the private key in the field? Unless you saved or copied it, it is lost.')) {
@@ -280,7 +281,7 @@ function takePublicKeyText(event, id, name, text) {
     showError(name, refusal);
     return;
   }
-  const key = readPublicKey(wasm, text.trim());
+  const key = reader.publicKey(text.trim());
   byId(id).value = Array.from(key, (b) => b.toString(16).padStart(2, '0')).join('');
   byId(id).dispatchEvent(new Event('input', { bubbles: true }));
 }
@@ -397,7 +398,7 @@ const copied = {
   'private-key': ['key', 'your private key', () => field('private-key')],
   'public-key': ['key', 'your public key', () => byId('public-key').value],
   'seal-output': ['seal', 'the sealed line', () => results.seal],
-  'seal-digits': ['seal', 'the sealed message\'s digits', () => results.seal.replace(/^Ciphertext: /, '')],
+  'seal-digits': ['seal', 'the sealed message\'s digits', () => results.seal.slice(SEALED_TEXT_PREFIX.length)],
   'open-output': ['open', 'the opened message', () => results.open],
 };
 // Copies `text`: through the clipboard API, or where that is refused (as to
@@ -441,9 +442,9 @@ for (const button of document.querySelectorAll('button.copy')) {
   });
 }
 
-instantiate(moduleBytes).then((instance) => {
-  wasm = instance;
+instantiate(moduleBytes).then((wasm) => {
   api = bind(wasm);
+  reader = readerOf(wasm);
   byId('version').textContent = api.version;
   for (const id of ['keygen-run', 'key-load', 'seal-run', 'open-run']) byId(id).disabled = false;
   performance.mark('quorvaline-ready');

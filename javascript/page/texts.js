@@ -3,10 +3,8 @@
 // sealed message it refused, with the program's words for a detail, and a
 // plaintext shown as the program shows it at a terminal.
 
+import { SEAL_OVERHEAD, SEALED_TEXT_PREFIX } from '../src/capi.js';
 import { HINT } from './verdicts.js';
-
-const keygenHeader = 'Generated KeyPair:';
-const privateKeyLine = 'Private Key: ';
 
 // A key file's text: UTF-8, with or without a byte order mark, or UTF-16
 // with one, as PowerShell and Notepad may write it; null when it is none.
@@ -30,19 +28,6 @@ function quoted(c) {
   return `U+${code.toString(16).toUpperCase().padStart(4, '0')}`;
 }
 
-// The lines of `text`, each without its line ending and the blanks an editor
-// leaves at its end.
-const linesOf = (text) => text.split('\n').map((line) => line.replace(/\r$/, '').replace(/[ \t]+$/, ''));
-
-/**
- * The private key's digits in a text the engine has read as one: a bare
- * key text, or keygen's three lines. The page keeps only these in its field.
- */
-export function privateKeyDigits(text) {
-  const lines = linesOf(text.trim());
-  return lines[0] === keygenHeader ? lines[1].slice(privateKeyLine.length) : lines[0];
-}
-
 const digitsAdvice = 'only digits 0-9 and letters a-f belong there';
 
 /**
@@ -58,7 +43,7 @@ export function refusalOf(verdict, { what, whose, file = false, sealed = false }
   const wanted = whose ? `the ${whose}'s public key, the 64 digits after "Public Key:  "`
     : 'the 64 digits after "Private Key: " in your key file';
   const character = verdict.character === null ? '' : ` ${quoted(verdict.character)}`;
-  const at = verdict.position ? ` at position ${verdict.position}${sealed ? ', not counting "Ciphertext: ", blanks and line breaks' : ''}` : '';
+  const at = verdict.position ? ` at position ${verdict.position}${sealed ? `, not counting "${SEALED_TEXT_PREFIX}", blanks and line breaks` : ''}` : '';
   const hinted = {
     [HINT.FILE_NAME]: `${what} holds the name of a file, not what the file holds: ${whose || sealed
       ? 'open the file and paste what it holds.' : 'load the file with "Load a key file".'}`,
@@ -67,7 +52,7 @@ export function refusalOf(verdict, { what, whose, file = false, sealed = false }
     [HINT.KEYGEN_PRIVATE_LINE]: `${what} holds a private key, keygen's "Private Key:" line, which its owner keeps to themselves: give ${wanted}.`,
     [HINT.KEYGEN_PUBLIC_LINE]: `${what} holds a public key, keygen's "Public Key:" line, and no private key: ${file ? 'load the file keygen wrote for you, with all three lines.' : `give ${wanted}.`}`,
     [HINT.KEYGEN_CUT_SHORT]: `${what} holds keygen's lines cut short: give all three, or ${wanted}.`,
-    [HINT.ENCRYPT_LINE]: `${what} holds encrypt's whole line: give the digits after "Ciphertext: ".`,
+    [HINT.ENCRYPT_LINE]: `${what} holds encrypt's whole line: give the digits after "${SEALED_TEXT_PREFIX}".`,
     [HINT.SEALED_WHERE_KEY]: `${what} holds a sealed message, not a key: it goes in "Sealed message", under "Open a message".`,
     [HINT.CHARACTER_BEFORE_KEY]: `${what} holds something before the key's 64 digits: give the digits alone.`,
     [HINT.NO_BREAK_AFTER_KEY]: `${what} runs on past the key's 64 digits: give the digits alone.`,
@@ -117,7 +102,7 @@ const failures = {
   },
   QV_ERR_MESSAGE_TOO_SHORT: {
     fields: ['open-sealed'],
-    words: 'The sealed message is cut short: every sealed message has at least 144 digits. Paste all of it.',
+    words: `The sealed message is cut short: every sealed message has at least ${2 * SEAL_OVERHEAD} digits. Paste all of it.`,
   },
   QV_ERR_LOW_ORDER_POINT: {
     fields: ['open-public', 'seal-public'],

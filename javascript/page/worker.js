@@ -5,9 +5,9 @@
 import { bind, QuorvalineError } from '../src/engine.js';
 import { instantiate } from '../src/wasi.js';
 import { shown } from './texts.js';
-import { judge, TEXT_KIND } from './verdicts.js';
+import { readerOf, TEXT_KIND } from './verdicts.js';
 
-let api, wasm;
+let api, reader;
 const encoder = new TextEncoder();
 
 const jobs = {
@@ -25,7 +25,7 @@ const jobs = {
   // The plaintext, then its text as the program shows it at a terminal.
   async open({ privateKey, publicKey, sealed }, step) {
     step(1, 'reading and opening it');
-    const verdict = judge(wasm, TEXT_KIND.sealed, sealed);
+    const verdict = reader.judge(TEXT_KIND.sealed, sealed);
     if (verdict.status !== 0) return { refused: { field: 'open-sealed', verdict } };
     const plaintext = api.decrypt(privateKey, publicKey, sealed);
     step(2, 'reading what it holds');
@@ -45,8 +45,11 @@ const failureOf = (error) => {
 };
 
 globalThis.onmessage = async ({ data: { moduleBytes, job, given } }) => {
-  wasm ??= await instantiate(moduleBytes);
-  api ??= bind(wasm);
+  if (!api) {
+    const wasm = await instantiate(moduleBytes);
+    api = bind(wasm);
+    reader = readerOf(wasm);
+  }
   const step = (done, words) => globalThis.postMessage({ step: done, words });
   try {
     const result = await jobs[job](given, step);

@@ -6,7 +6,7 @@ import moduleBytes from '../dist/module.js';
 import { bind } from './engine.js';
 import { instantiateSync } from './wasi.js';
 
-import { MESSAGE_LIMIT } from './reading.js';
+import { MESSAGE_LIMIT } from './capi.js';
 import { QuorvalineError, Status } from './engine.js';
 
 export { MESSAGE_LIMIT, QuorvalineError, Status };

@@ -38,7 +38,8 @@ test('the tarball holds the package, its licence and its CommonJS entry, and not
   const files = execFileSync('tar', ['-tzf', path.join(dir, `quorvaline-${version}.tgz`)], { encoding: 'utf8' })
     .trim().split('\n').sort();
   assert.deepEqual(files, ['LICENSE', 'README.md', 'dist/module.js', 'index.cjs', 'index.d.cts', 'index.d.ts', 'index.js',
-    'node.mjs', 'package.json', 'require-in-browser.cjs', 'src/engine.js', 'src/reading.js', 'src/wasi.js']
+    'node.mjs', 'package.json', 'require-in-browser.cjs', 'src/capi.js', 'src/engine.js', 'src/errors.js', 'src/keypairs.js', 'src/keys.js', 'src/memory.js',
+    'src/opening.js', 'src/reading.js', 'src/sealing.js', 'src/verdict.js', 'src/wasi.js']
     .map((file) => `package/${file}`));
   assert.equal(readFileSync(path.join(project, 'node_modules', 'quorvaline', 'LICENSE'), 'utf8'),
     readFileSync(path.join(root, 'LICENSE'), 'utf8'));
