@@ -39,7 +39,8 @@ PyObject* key_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   PyObject* data;
   if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, names, &data)) return NULL;
   char what[96];
-  snprintf(what, sizeof what, "%s() takes the key's 32 bytes as a bytes-like object", name);
+  snprintf(what, sizeof what, "%s() takes the key's %d bytes as a bytes-like object", name,
+           QV_KEY_BYTES);
   char reader[48];
   snprintf(reader, sizeof reader, "%s.from_text(text)", name);
   Py_buffer view;
@@ -54,12 +55,13 @@ PyObject* key_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   if (view.len != QV_KEY_BYTES) {
     int kind = (PyObject*)type == PrivateKeyType ? QV_TEXT_PRIVATE_KEY : QV_TEXT_PUBLIC_KEY;
     if (!qv_is_text(kind, view.buf, (size_t)view.len)) {
-      raise_status(QV_ERR_INVALID_SIZE, "%s() takes 32 bytes, not %zd", name, view.len);
+      raise_status(QV_ERR_INVALID_SIZE, "%s() takes %d bytes, not %zd", name, QV_KEY_BYTES,
+                   view.len);
     } else {
       raise_status(QV_ERR_INVALID_SIZE,
-                   "%s() takes 32 bytes, not %zd; these are a text given as bytes: read a key "
+                   "%s() takes %d bytes, not %zd; these are a text given as bytes: read a key "
                    "text with %s",
-                   name, view.len, reader);
+                   name, QV_KEY_BYTES, view.len, reader);
     }
   } else if ((key = key_new_empty((PyObject*)type)) != NULL) {
     memcpy(key->bytes, view.buf, QV_KEY_BYTES);
@@ -94,8 +96,8 @@ int key_check(PyObject* object, PyObject* type, const char* call, const char* ar
   if (PyUnicode_Check(object) || PyBytes_Check(object) || PyByteArray_Check(object)) {
     snprintf(advice, sizeof advice,
              ": read a key text with quorvaline.%s.from_text(text), or take "
-             "32 bytes with quorvaline.%s(data)",
-             name, name);
+             "%d bytes with quorvaline.%s(data)",
+             name, QV_KEY_BYTES, name);
   } else if (Py_TYPE(object) == (PyTypeObject*)PublicKeyType ||
              Py_TYPE(object) == (PyTypeObject*)PrivateKeyType) {
     snprintf(advice, sizeof advice, ": %s() takes a private key, then a public key", call);

@@ -91,6 +91,7 @@ PyMODINIT_FUNC PyInit__quorvaline(void) {
       PyModule_AddIntConstant(module, "KEY_BYTES", QV_KEY_BYTES) < 0 ||
       PyModule_AddIntConstant(module, "SEAL_OVERHEAD", QV_SEAL_OVERHEAD) < 0 ||
       PyModule_AddIntConstant(module, "MESSAGE_LIMIT", (long)QV_MESSAGE_LIMIT) < 0 ||
+      PyModule_AddStringConstant(module, "SEALED_TEXT_PREFIX", QV_SEALED_TEXT_PREFIX) < 0 ||
       PyModule_AddStringConstant(module, "__version__", qv_version()) < 0;
   Py_XDECREF(value_errors);
   if (failed) {

@@ -23,9 +23,9 @@ static int within_limit(size_t message_size) {
   if (message_size <= QV_MESSAGE_LIMIT) return 0;
   raise_error(
       MessageTooLongError, QV_ERR_INVALID_ARGUMENT,
-      PyUnicode_FromFormat("a message is at most 64 MiB (%zu bytes), the most the quorvaline "
+      PyUnicode_FromFormat("a message is at most %zu MiB (%zu bytes), the most the quorvaline "
                            "program seals and opens, not %zu bytes",
-                           QV_MESSAGE_LIMIT, message_size));
+                           QV_MESSAGE_LIMIT >> 20, QV_MESSAGE_LIMIT, message_size));
   return -1;
 }
 
@@ -176,11 +176,12 @@ PyMethodDef sealing_functions[] = {
     {"to_text", to_text, METH_O,
      PyDoc_STR("to_text(sealed)\n--\n\n"
                "The sealed message as text: its lower-case hexadecimal digits, as the\n"
-               "program writes them after \"Ciphertext: \" and reads them.")},
+               "program writes them after \"" QV_SEALED_TEXT_PREFIX "\" and reads them.")},
     {"from_text", from_text, METH_O,
      PyDoc_STR("from_text(text)\n--\n\n"
                "The sealed message of a text, str or bytes, read as the program reads\n"
-               "one: the line encrypt writes, \"Ciphertext: \" and one trailing newline\n"
+               "one: the line encrypt writes, \"" QV_SEALED_TEXT_PREFIX
+               "\" and one trailing newline\n"
                "(\\n or \\r\\n) each optional, hexadecimal digits of either case, with\n"
                "the blanks and line breaks of a text wrapped over lines skipped.\n\n"
                "Raises BadTextError for any other text, naming the first character\n"

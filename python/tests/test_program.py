@@ -62,6 +62,7 @@ def test_the_package_opens_what_the_program_seals(run: Run, their_file: bytes, s
     line = run("encrypt", "-sender-priv", "-", "-recipient-pub", str(ours.public_key), "-msg", "-",
                stdin=their_file + message)
     assert line.startswith(b"Ciphertext: ") and line.endswith(b"\n")
+    assert line.startswith(quorvaline.SEALED_TEXT_PREFIX.encode())
     sealed = quorvaline.from_text(line)
     assert len(sealed) == size + quorvaline.SEAL_OVERHEAD
     their_public = PrivateKey.from_text(their_file).public_key
