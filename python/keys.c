@@ -1,6 +1,7 @@
 /* Keys of either kind: what PublicKey and PrivateKey share (making one from
- * 32 bytes, its bytes, comparing two in constant time), and checking that a
- * call's key argument is of the type it takes. */
+ * its bytes or reading one from its text, its bytes, comparing two in
+ * constant time), and checking that a call's key argument is of the type it
+ * takes. */
 #include <Python.h>
 #include <sodium.h>
 #include <stdio.h>
@@ -83,6 +84,30 @@ PyObject* key_richcompare(PyObject* self, PyObject* other, int op) {
   int equal =
       sodium_memcmp(((KeyObject*)self)->bytes, ((KeyObject*)other)->bytes, QV_KEY_BYTES) == 0;
   return PyBool_FromLong(equal == (op == Py_EQ));
+}
+
+/* Type.from_text(text) for either key type: the key that the C interface
+ * reads from a text argument, or the refusal of the text. */
+PyObject* key_from_text(PyObject* type, PyObject* argument) {
+  int is_private = type == PrivateKeyType;
+  char call[64];
+  snprintf(call, sizeof call, "%s.from_text() takes a str or a bytes-like object",
+           key_type_name(type));
+  Text text;
+  if (text_get(argument, call, &text) < 0) return NULL;
+  KeyObject* key = key_new_empty(type);
+  int status = QV_OK;
+  if (key != NULL) {
+    const char* data = (const char*)text.data;
+    status = is_private ? qv_private_key_from_text(key->bytes, data, text.size)
+                        : qv_public_key_from_text(key->bytes, data, text.size);
+  }
+  if (status != QV_OK) {
+    Py_CLEAR(key);
+    raise_refused(is_private ? QV_TEXT_PRIVATE_KEY : QV_TEXT_PUBLIC_KEY, &text);
+  }
+  text_release(&text);
+  return (PyObject*)key;
 }
 
 /* A key argument of the call, of the type given, or TypeError saying what

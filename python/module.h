@@ -66,6 +66,7 @@ typedef struct {
 KeyObject* key_new_empty(PyObject* type);
 PyObject* key_or_raise(KeyObject* key, int status);
 PyObject* key_new(PyTypeObject* type, PyObject* args, PyObject* kwargs);
+PyObject* key_from_text(PyObject* type, PyObject* argument);
 PyObject* key_bytes(PyObject* self, PyObject* unused);
 PyObject* key_richcompare(PyObject* self, PyObject* other, int op);
 int key_check(PyObject* object, PyObject* type, const char* call, const char* argument);

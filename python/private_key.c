@@ -37,19 +37,7 @@ static PyObject* PrivateKey_generate(PyObject* type, PyObject* unused) {
 
 static PyObject* PrivateKey_from_text(PyObject* type, PyObject* argument) {
   (void)type;
-  Text text;
-  if (text_get(argument, "PrivateKey.from_text() takes a str or a bytes-like object", &text) < 0) {
-    return NULL;
-  }
-  KeyObject* key = key_new_empty(PrivateKeyType);
-  int status =
-      key == NULL ? QV_OK : qv_private_key_from_text(key->bytes, (const char*)text.data, text.size);
-  if (status != QV_OK) {
-    Py_CLEAR(key);
-    raise_refused(QV_TEXT_PRIVATE_KEY, &text);
-  }
-  text_release(&text);
-  return (PyObject*)key;
+  return key_from_text(PrivateKeyType, argument);
 }
 
 static PyObject* PrivateKey_public_key(PyObject* self, void* unused) {

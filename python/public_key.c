@@ -4,19 +4,7 @@
 
 static PyObject* PublicKey_from_text(PyObject* type, PyObject* argument) {
   (void)type;
-  Text text;
-  if (text_get(argument, "PublicKey.from_text() takes a str or a bytes-like object", &text) < 0) {
-    return NULL;
-  }
-  KeyObject* key = key_new_empty(PublicKeyType);
-  int status =
-      key == NULL ? QV_OK : qv_public_key_from_text(key->bytes, (const char*)text.data, text.size);
-  if (status != QV_OK) {
-    Py_CLEAR(key);
-    raise_refused(QV_TEXT_PUBLIC_KEY, &text);
-  }
-  text_release(&text);
-  return (PyObject*)key;
+  return key_from_text(PublicKeyType, argument);
 }
 
 PyObject* PublicKey_to_text(PyObject* self, PyObject* unused) {
