@@ -29,17 +29,33 @@ static int within_limit(size_t message_size) {
   return -1;
 }
 
+/* The arguments of encrypt and decrypt, named `names`: a PrivateKey, a
+ * PublicKey and a bytes-like object, its buffer held in `bytes`; or
+ * TypeError, `advice` following for a str in place of the bytes. */
+static int sealing_arguments(PyObject* args, PyObject* kwargs, const char* call, char** names,
+                             const char* advice, PyObject** private_key, PyObject** public_key,
+                             Py_buffer* bytes) {
+  char format[16];
+  snprintf(format, sizeof format, "OOO:%s", call);
+  PyObject* bytes_object;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, format, names, private_key, public_key,
+                                   &bytes_object) ||
+      key_check(*private_key, PrivateKeyType, call, names[0]) < 0 ||
+      key_check(*public_key, PublicKeyType, call, names[1]) < 0 ||
+      bytes_get(bytes_object, bytes, call, names[2], advice) < 0) {
+    return -1;
+  }
+  return 0;
+}
+
 static PyObject* encrypt(PyObject* module, PyObject* args, PyObject* kwargs) {
   (void)module;
   static char* names[] = {"sender_private_key", "recipient_public_key", "message", NULL};
-  PyObject *sender, *recipient, *message_object;
+  PyObject *sender, *recipient;
   Py_buffer message;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO:encrypt", names, &sender, &recipient,
-                                   &message_object) ||
-      key_check(sender, PrivateKeyType, "encrypt", names[0]) < 0 ||
-      key_check(recipient, PublicKeyType, "encrypt", names[1]) < 0 ||
-      bytes_get(message_object, &message, "encrypt", names[2],
-                ": pass its bytes, message.encode() for its UTF-8") < 0) {
+  if (sealing_arguments(args, kwargs, "encrypt", names,
+                        ": pass its bytes, message.encode() for its UTF-8", &sender, &recipient,
+                        &message) < 0) {
     return NULL;
   }
   PyObject* sealed = NULL;
@@ -89,14 +105,11 @@ static PyObject* raise_not_opened(const Py_buffer* sealed, const KeyObject* send
 static PyObject* decrypt(PyObject* module, PyObject* args, PyObject* kwargs) {
   (void)module;
   static char* names[] = {"recipient_private_key", "sender_public_key", "sealed", NULL};
-  PyObject *recipient, *sender, *sealed_object;
+  PyObject *recipient, *sender;
   Py_buffer sealed;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO:decrypt", names, &recipient, &sender,
-                                   &sealed_object) ||
-      key_check(recipient, PrivateKeyType, "decrypt", names[0]) < 0 ||
-      key_check(sender, PublicKeyType, "decrypt", names[1]) < 0 ||
-      bytes_get(sealed_object, &sealed, "decrypt", names[2],
-                ": read a sealed message's text with quorvaline.from_text(text)") < 0) {
+  if (sealing_arguments(args, kwargs, "decrypt", names,
+                        ": read a sealed message's text with quorvaline.from_text(text)",
+                        &recipient, &sender, &sealed) < 0) {
     return NULL;
   }
   size_t size = (size_t)sealed.len > QV_SEAL_OVERHEAD ? (size_t)sealed.len - QV_SEAL_OVERHEAD : 0;
