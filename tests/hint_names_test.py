@@ -27,12 +27,12 @@ def numbered(names):
 
 
 def copies(source):
-    module = (source / "python/module.c").read_text()
+    module = (source / "python/errors.c").read_text()
     support = (source / "tests/support.cpp").read_text()
     capi = (source / "javascript/src/capi.js").read_text()
     types = (source / "javascript/index.d.ts").read_text()
     python_names = re.search(r"hint_names\[\] = \{(.*?)\};", module, re.S).group(1)
-    yield "python/module.c", numbered(
+    yield "python/errors.c", numbered(
         [m or "NONE" for m in re.findall(r"NULL|\"([A-Z0-9_]+)\"", python_names)]
     )
     yield "tests/support.cpp", numbered(

@@ -36,6 +36,6 @@ print("Alice read:", message.decode())
 
 # Her answer, as the line encrypt would write, opened by the program.
 sealed = quorvaline.encrypt(alice, bob_public, b"noon it is")
-reply = f"Ciphertext: {quorvaline.to_text(sealed)}\n"
+reply = f"{quorvaline.SEALED_TEXT_PREFIX}{quorvaline.to_text(sealed)}\n"
 print("Bob read:", run("decrypt", "-recipient-priv", "-", "-sender-pub", str(alice.public_key),
                        "-ciphertext", "-", stdin=bob_file + reply.encode()).decode(), end="")

@@ -11,7 +11,7 @@ so that they pass between this package and the program byte for byte::
     alice = quorvaline.PrivateKey.generate()
     bob = quorvaline.PrivateKey.generate()
     sealed = quorvaline.encrypt(alice, bob.public_key, b"see you at noon")
-    line = "Ciphertext: " + quorvaline.to_text(sealed)  # as the program writes it
+    line = quorvaline.SEALED_TEXT_PREFIX + quorvaline.to_text(sealed)  # as the program writes it
     opened = quorvaline.decrypt(bob, alice.public_key, quorvaline.from_text(line))
 
 Every failure raises a subclass of Error, whose .status is the C interface's
@@ -32,6 +32,7 @@ from ._quorvaline import (
     KEY_BYTES,
     MESSAGE_LIMIT,
     SEAL_OVERHEAD,
+    SEALED_TEXT_PREFIX,
     AuthenticationError,
     BadKeyError,
     BadTextError,
@@ -50,6 +51,7 @@ __all__ = [
     "KEY_BYTES",
     "MESSAGE_LIMIT",
     "SEAL_OVERHEAD",
+    "SEALED_TEXT_PREFIX",
     "AuthenticationError",
     "BadKeyError",
     "BadTextError",

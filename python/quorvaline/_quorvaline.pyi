@@ -9,6 +9,8 @@ _Text = str | ReadableBuffer
 KEY_BYTES: int
 MESSAGE_LIMIT: int
 SEAL_OVERHEAD: int
+# What encrypt writes before a sealed message's digits on its line.
+SEALED_TEXT_PREFIX: str
 __version__: str
 
 class Error(Exception):

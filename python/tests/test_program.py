@@ -63,6 +63,7 @@ def test_the_package_opens_what_the_program_seals(run: Run, their_file: bytes, s
                stdin=their_file + message)
     assert line.startswith(b"Ciphertext: ") and line.endswith(b"\n")
     sealed = quorvaline.from_text(line)
+    assert line == f"{quorvaline.SEALED_TEXT_PREFIX}{quorvaline.to_text(sealed)}\n".encode()
     assert len(sealed) == size + quorvaline.SEAL_OVERHEAD
     their_public = PrivateKey.from_text(their_file).public_key
     assert quorvaline.decrypt(ours, their_public, sealed) == message

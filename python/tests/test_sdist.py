@@ -22,7 +22,9 @@ PACKAGE = {"PKG-INFO", "setup.cfg", "setup.py", "pyproject.toml", "LICENSE", "RE
 # The project's parts, whole: the top-level CMake file configures the
 # program's target too, so that its sources come along.
 PARTS = ["CMakeLists.txt", "cmake", "pkg", "cmd/quorvaline",
-         "python/CMakeLists.txt", "python/module.c", "python/buffer.h", "python/old_glibc.c",
+         "python/CMakeLists.txt", "python/module.h", "python/module.c", "python/errors.c",
+         "python/texts.c", "python/keys.c", "python/public_key.c", "python/private_key.c",
+         "python/sealing.c", "python/buffer.h", "python/old_glibc.c",
          "python/module.map", "python/tests", "tests/hardening_test.sh", "testdata/vectors.json",
          "testdata/texts.json", "examples/python/key_files.py", "docs/library.md"]
 
