@@ -33,8 +33,8 @@ inline constexpr CommandOptions kDecryptOptions{"decrypt", decrypt_options::kAll
 
 // Every command, in the order the usage summary gives them; keygen takes no
 // options.
-inline constexpr std::array<CommandOptions, 3> kCommands{CommandOptions{"keygen", {}},
-                                                         kEncryptOptions, kDecryptOptions};
+inline constexpr std::array kCommands{CommandOptions{"keygen", {}}, kEncryptOptions,
+                                      kDecryptOptions};
 
 // What the usage summary calls a value of this kind.
 std::string_view placeholderOf(OptionValue value);
