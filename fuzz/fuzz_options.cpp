@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "options.hpp"
+#include "command_options.hpp"
 
 namespace {
 
@@ -32,11 +32,7 @@ bool isParserError(std::string_view message) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  OptionSet options("decrypt", {
-                                   {"recipient-priv", "Recipient's Private Key (Hex)"},
-                                   {"sender-pub", "Sender's Public Key (Hex)"},
-                                   {"ciphertext", "Ciphertext (Hex)"},
-                               });
+  OptionSet options(kDecryptOptions);
   const ParseResult result = options.parse(splitArguments(data, size));
   switch (result.outcome) {
     case ParseOutcome::kParsed:
@@ -50,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
   }
   std::size_t total = 0;
-  for (const char* name : {"recipient-priv", "sender-pub", "ciphertext"}) {
-    total += options.value(name).size();
+  for (const OptionDefinition& option : kDecryptOptions.options) {
+    total += options.value(option.name).size();
   }
   if (total > size) std::abort();  // every value is a piece of the input
   return 0;

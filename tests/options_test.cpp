@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "command_options.hpp"
+
 namespace {
 
-OptionSet encryptOptions() {
-  return OptionSet("encrypt", {
-                                  {"sender-priv", "Sender's Private Key (Hex)"},
-                                  {"recipient-pub", "Recipient's Public Key (Hex)"},
-                                  {"msg", "Message to encrypt"},
-                              });
-}
+OptionSet encryptOptions() { return OptionSet(kEncryptOptions); }
 
 using Values = std::map<std::string, std::string>;
 
@@ -93,7 +89,8 @@ TEST(OptionSet, ParsesEveryArgumentVectorAsTheRulesSay) {
 }
 
 TEST(OptionSet, DefinedHelpOptionIsAValueNotAHelpRequest) {
-  OptionSet options("test", {{"h", "an option named h"}});
+  static constexpr OptionDefinition kNamedH[] = {{"h", "an option named h", OptionValue::kMessage}};
+  OptionSet options({"test", kNamedH});
   const std::vector<std::string_view> args{"-h", "value"};
   EXPECT_EQ(options.parse(args).outcome, ParseOutcome::kParsed);
   EXPECT_EQ(options.value("h"), "value");

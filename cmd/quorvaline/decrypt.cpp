@@ -1,6 +1,7 @@
 #include <optional>
 #include <string>
 
+#include "command_options.hpp"
 #include "commands.hpp"
 #include "diagnostics.hpp"
 #include "escaping.hpp"
@@ -38,7 +39,7 @@ std::expected<std::size_t, std::string> decodedBy(const engine::HexPieceDecoder&
   if (size) return *size;
   return std::unexpected(diagnostics::verdictWords(
       engine::SealedTextVerdict(engine::SealedDigits::Of(decoder), origin),
-      engine::TextRole::kSealed, origin.asValue ? "ciphertext" : ""));
+      engine::TextRole::kSealed, origin.asValue ? decrypt_options::kCiphertext.name : ""));
 }
 
 // A sealed text given as a value, exactly: no blank or line break in it.
@@ -136,15 +137,11 @@ void writePlaintext(std::span<const std::uint8_t> plaintext) {
 }  // namespace
 
 int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> args) {
-  OptionSet decryptCmd("decrypt", {
-                                      {"recipient-priv", "Recipient's Private Key (Hex)"},
-                                      {"sender-pub", "Sender's Public Key (Hex)"},
-                                      {"ciphertext", "Ciphertext (Hex)"},
-                                  });
+  OptionSet decryptCmd(kDecryptOptions);
   if (auto status = parseOptions(decryptCmd, args)) return *status;
-  const std::string_view recipientPrivHex = decryptCmd.value("recipient-priv");
-  const std::string_view senderPubHex = decryptCmd.value("sender-pub");
-  const std::string_view ciphertextHex = decryptCmd.value("ciphertext");
+  const std::string_view recipientPrivHex = decryptCmd.value(decrypt_options::kRecipientPriv.name);
+  const std::string_view senderPubHex = decryptCmd.value(decrypt_options::kSenderPub.name);
+  const std::string_view ciphertextHex = decryptCmd.value(decrypt_options::kCiphertext.name);
   if (recipientPrivHex.empty() || senderPubHex.empty() || ciphertextHex.empty()) {
     return failWithListing(decryptCmd);
   }
@@ -190,8 +187,8 @@ int handleDecrypt(const engine::Engine& e, std::span<const std::string_view> arg
   auto recipientPriv = e.DecodePrivateKey(recipientPrivText->text.view());
   if (!recipientPriv) {
     return failWith("Invalid recipient private key",
-                    privateKeyFailure(recipientPriv.error(), "recipient-priv", recipientPrivHex,
-                                      *recipientPrivText));
+                    privateKeyFailure(recipientPriv.error(), decrypt_options::kRecipientPriv.name,
+                                      recipientPrivHex, *recipientPrivText));
   }
   recipientPrivText->text = SecretText();
   if (auto failure = keyFileFailure(*recipientPriv, *recipientPrivText); !failure.empty())

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "command_options.hpp"
 #include "commands.hpp"
 #include "diagnostics.hpp"
 #include "io.hpp"
@@ -61,15 +62,11 @@ std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input, b
 }  // namespace
 
 int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> args) {
-  OptionSet encryptCmd("encrypt", {
-                                      {"sender-priv", "Sender's Private Key (Hex)"},
-                                      {"recipient-pub", "Recipient's Public Key (Hex)"},
-                                      {"msg", "Message to encrypt"},
-                                  });
+  OptionSet encryptCmd(kEncryptOptions);
   if (auto status = parseOptions(encryptCmd, args)) return *status;
-  const std::string_view senderPrivHex = encryptCmd.value("sender-priv");
-  const std::string_view recipientPubHex = encryptCmd.value("recipient-pub");
-  const std::string_view message = encryptCmd.value("msg");
+  const std::string_view senderPrivHex = encryptCmd.value(encrypt_options::kSenderPriv.name);
+  const std::string_view recipientPubHex = encryptCmd.value(encrypt_options::kRecipientPub.name);
+  const std::string_view message = encryptCmd.value(encrypt_options::kMsg.name);
   if (senderPrivHex.empty() || recipientPubHex.empty() || message.empty()) {
     return failWithListing(encryptCmd);
   }
@@ -99,9 +96,9 @@ int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> arg
   if (!senderPrivText) return failReading(senderPrivText.error());
   auto senderPriv = e.DecodePrivateKey(senderPrivText->text.view());
   if (!senderPriv) {
-    return failWith(
-        "Invalid sender private key",
-        privateKeyFailure(senderPriv.error(), "sender-priv", senderPrivHex, *senderPrivText));
+    return failWith("Invalid sender private key",
+                    privateKeyFailure(senderPriv.error(), encrypt_options::kSenderPriv.name,
+                                      senderPrivHex, *senderPrivText));
   }
   senderPrivText->text = SecretText();
   if (auto failure = keyFileFailure(*senderPriv, *senderPrivText); !failure.empty())

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command_options.hpp"
 #include "commands.hpp"
 #include "io.hpp"
 #include "system.hpp"
@@ -17,14 +18,7 @@
 
 namespace {
 
-// The usage summary names the program as "quorvaline" whatever it was started as.
-void printUsage() {
-  writeOut(
-      "Usage:\n"
-      "  quorvaline keygen\n"
-      "  quorvaline encrypt -sender-priv <key> -recipient-pub <key> -msg <message>\n"
-      "  quorvaline decrypt -recipient-priv <key> -sender-pub <key> -ciphertext <hex>\n");
-}
+void printUsage() { writeOut(usageSummary()); }
 
 int run(const std::vector<std::string_view>& arguments) {
   if (arguments.size() < 2) {

@@ -9,9 +9,8 @@ ParseResult parseError(std::string message) { return {ParseOutcome::kError, std:
 
 }  // namespace
 
-OptionSet::OptionSet(std::string_view name, std::initializer_list<OptionDefinition> definitions)
-    : name_(name) {
-  for (const OptionDefinition& definition : definitions) options_.push_back({definition, {}});
+OptionSet::OptionSet(const CommandOptions& command) : name_(command.command) {
+  for (const OptionDefinition& definition : command.options) options_.push_back({definition, {}});
 }
 
 std::size_t OptionSet::indexOf(std::string_view name) const {

@@ -9,15 +9,24 @@
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// What an option's value is: the usage summary and the manual name it so.
+enum class OptionValue { kPrivateKey, kPublicKey, kMessage, kSealedText };
+
 struct OptionDefinition {
   std::string_view name;
-  std::string_view usage;
+  std::string_view usage;  // the listing's words for it
+  OptionValue value;
+};
+
+// A command's name and its options, in the order the usage summary gives them.
+struct CommandOptions {
+  std::string_view command;
+  std::span<const OptionDefinition> options;
 };
 
 enum class ParseOutcome { kParsed, kHelp, kError };
@@ -27,10 +36,10 @@ struct ParseResult {
   std::string message;  // the error line without its newline, for kError only
 };
 
-// A named set of string options, each with the empty string as its default.
+// A command's string options, each with the empty string as its default.
 class OptionSet {
  public:
-  OptionSet(std::string_view name, std::initializer_list<OptionDefinition> definitions);
+  explicit OptionSet(const CommandOptions& command);
 
   ParseResult parse(std::span<const std::string_view> args);
 
