@@ -38,6 +38,7 @@ def write_section(docs, name, lines):
         text = text.rstrip("\n") + "\n\n" + section
     with open(path, "w") as f:
         f.write(text)
+    print(f"wrote the {name} section of docs/performance.md", file=sys.stderr)
 
 
 def in_rounds(rounds, mine, base):
@@ -546,7 +547,6 @@ def main():
         write_section(docs, "windows", windows_section(*windows_rounds(folder), wine, count))
     else:
         sys.exit(__doc__.split("\n\n")[1])
-    print(f"wrote the {section} section of docs/performance.md", file=sys.stderr)
 
 
 if __name__ == "__main__":
