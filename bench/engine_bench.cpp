@@ -186,7 +186,7 @@ BENCHMARK(BM_Encrypt)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20);
 BENCHMARK(BM_EncryptFloor)->Arg(64)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_Decrypt)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20);
 BENCHMARK(BM_DecryptFloor)->Arg(64)->Arg(4096)->Arg(65536);
-// Messages of 1 MiB too: scripts/bench_python and scripts/bench_javascript
+// Messages of 1 MiB too: scripts/bench/python and scripts/bench/javascript
 // set the Python and JavaScript packages beside them.
 BENCHMARK(BM_QvSeal)->Arg(64)->Arg(65536)->Arg(1 << 20);
 BENCHMARK(BM_QvOpen)->Arg(64)->Arg(65536)->Arg(1 << 20);

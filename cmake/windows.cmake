@@ -54,13 +54,13 @@ find_library(QUORVALINE_LIBSODIUM_STATIC libsodium.a PATHS ${QUORVALINE_SODIUM_P
 find_program(QUORVALINE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 add_custom_command(OUTPUT ${QUORVALINE_ZIP_STATIC}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/release
-  COMMAND ${QUORVALINE_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/windows_static_library.py
+  COMMAND ${QUORVALINE_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/release/windows_static_library.py
           ${QUORVALINE_ZIP_STATIC} ${CMAKE_C_COMPILER} ${CMAKE_AR} ${CMAKE_OBJCOPY} ${CMAKE_NM}
           $<TARGET_OBJECTS:quorvaline_zip_threads> $<TARGET_FILE:quorvaline_static>
           ${QUORVALINE_LIBWINPTHREAD} ${QUORVALINE_LIBSODIUM_STATIC} ${QUORVALINE_LIBSTDCXX}
           ${QUORVALINE_LIBSSP}
   DEPENDS quorvaline_static quorvaline_zip_threads
-          ${PROJECT_SOURCE_DIR}/scripts/windows_static_library.py
+          ${PROJECT_SOURCE_DIR}/scripts/release/windows_static_library.py
   VERBATIM)
 add_custom_target(release_static_library DEPENDS ${QUORVALINE_ZIP_STATIC})
 
@@ -83,7 +83,7 @@ set(QUORVALINE_ZIP_FOLDER quorvaline-${PROJECT_VERSION}-windows-x86_64)
 set(QUORVALINE_ZIP ${PROJECT_BINARY_DIR}/${QUORVALINE_ZIP_FOLDER}.zip)
 # Made anew each time, since its dates follow the last commit.
 add_custom_target(release_zip
-  COMMAND ${QUORVALINE_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/windows_zip.py
+  COMMAND ${QUORVALINE_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/release/windows_zip.py
           ${QUORVALINE_ZIP} ${QUORVALINE_ZIP_FOLDER} ${PROJECT_SOURCE_DIR} ${CMAKE_STRIP}
           quorvaline.exe=$<TARGET_FILE:quorvaline>
           libquorvaline.dll=$<TARGET_FILE:quorvaline_shared>

@@ -1,5 +1,5 @@
-# Draws docs/performance.svg from the data files of scripts/bench_report.py.
-# gnuplot -e "dir='WORK'; out='docs/performance.svg'" scripts/bench_chart.gp
+# Draws docs/performance.svg from the data files of scripts/bench/report.py.
+# gnuplot -e "dir='WORK'; out='docs/performance.svg'" scripts/bench/chart.gp
 set terminal svg size 1000,420 dynamic font "sans,12" background rgb "white"
 set output out
 set multiplot layout 1,2
