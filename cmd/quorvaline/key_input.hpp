@@ -1,39 +1,16 @@
-// What the command handlers share: option parsing, the lines that end a
-// command with a failure or warn, and private key texts from an option's
-// value, from standard input or typed at a terminal. A handler ends by
-// returning its exit status to main, so that everything holding a secret is
-// wiped on the way.
+// A command's private key: its text from an option's value, from standard
+// input or typed at a terminal, and the key decoded from it, with what came
+// with it on standard input held to it.
 #pragma once
 
 #include <expected>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "engine.hpp"
-#include "error.hpp"
 #include "memory.hpp"
-#include "options.hpp"
 #include "stdin.hpp"
-
-// Parses `args` into `options`. Gives the status to end with when the command
-// ends here: 2 after an option error, whose line and the listing go to
-// standard error, and 0 after a help request, whose listing does.
-std::optional<int> parseOptions(OptionSet& options, std::span<const std::string_view> args);
-
-// Each writes to standard error and gives 1, the status of a failure: the
-// listing; "WORDS: WHY", where the fixed words say what failed and the words
-// from the messages module why; "Error reading standard input: REASON".
-int failWithListing(const OptionSet& options);
-int failWith(std::string_view words, std::string_view why);
-int failReading(std::string_view reason);
-// Writes "Warning: WHAT" to standard error; the command goes on.
-void warn(std::string_view what);
-// When parsing `args` stopped before their end, warns how many were ignored
-// and from which one (not what they say: a message may be among them),
-// counting the command's name as argument 1.
-void warnOfIgnoredArguments(const OptionSet& options, std::span<const std::string_view> args);
 
 // What must follow a private key on standard input when something else is
 // read after it, with the reasons given when it does not.
@@ -68,16 +45,19 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
                                                           std::string_view prompt,
                                                           const AfterKey* afterKey);
 
-// Why what came with a private key text that decoded as `key` is refused:
-// what is wrong with what follows it on standard input, or else a public
-// key on keygen's third line that is not the key's own. Empty when nothing
-// is wrong.
-std::string keyFileFailure(const engine::X25519PrivateKey& key, const PrivateKeyText& text);
+// What a private key's failures are told by: the option it is given with,
+// and the words of the line when its text does not decode.
+struct PrivateKeyOption {
+  std::string_view name;          // as "recipient-priv"
+  std::string_view invalidWords;  // as "Invalid recipient private key"
+};
 
-// Why a key text failed to decode with `code`, with the advice that fits
-// what was given: `value` is the option's value, `option` the name of the
-// private key's option, `key` the text read for it. A private key's
-// characters are never shown.
-std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
-                              std::string_view value, const PrivateKeyText& key);
-std::string publicKeyFailure(engine::ErrorCode code, std::string_view value);
+// The private key of `text`, read for `option` given `value`, its text wiped
+// once it has decoded; or the status of the failure, reported: "WORDS: WHY"
+// when the text does not decode, and then, as a failure to read standard
+// input, what is wrong with what follows the key there, or else a public key
+// on keygen's third line that is not the key's own.
+std::expected<engine::X25519PrivateKey, int> decodePrivateKey(const engine::Engine& e,
+                                                              PrivateKeyText& text,
+                                                              std::string_view value,
+                                                              const PrivateKeyOption& option);
