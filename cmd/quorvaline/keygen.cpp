@@ -1,3 +1,5 @@
+// The keygen command: the output kept from other users, a new key pair, and
+// its lines written.
 #include "commands.hpp"
 #include "diagnostics.hpp"
 #include "hex.hpp"
