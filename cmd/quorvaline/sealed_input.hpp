@@ -1,4 +1,4 @@
-// A command's sealed message: its text from an option's value, from
+// decrypt's sealed message: its text from an option's value, from
 // standard input or typed at the terminal, decoded as it comes into the
 // region where it is opened, with why a text that is not hexadecimal is
 // refused kept for its turn.
