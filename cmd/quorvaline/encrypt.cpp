@@ -1,63 +1,87 @@
-#include <cstring>
+// The encrypt command: the keys and the message read in their order, the
+// message sealed where it lies, and the sealed text written.
 #include <string>
 
 #include "command_options.hpp"
+#include "command_parsing.hpp"
 #include "commands.hpp"
 #include "diagnostics.hpp"
+#include "framing.hpp"
 #include "io.hpp"
+#include "key_hints.hpp"
+#include "key_input.hpp"
 #include "memory.hpp"
+#include "message_input.hpp"
+#include "report.hpp"
 #include "stdin.hpp"
-#include "support.hpp"
 #include "system.hpp"
-#include "terminal.hpp"
 
 namespace {
 
-// The message at engine::kHeaderSize in a region with room for its sealed
-// message around it, so that it is sealed where it lies.
-struct MessageToSeal {
-  Region region;
-  std::size_t size;
+// encrypt's option values, as given.
+struct EncryptValues {
+  std::string_view senderPrivHex;
+  std::string_view recipientPubHex;
+  std::string_view message;
 };
 
-MessageToSeal messageOfValue(std::string_view value) {
-  const std::size_t sealedSize = value.size() + engine::kSealOverhead;
-  Region region = Region::Reserve(sealedSize, sealedSize);
-  std::memcpy(region.data() + engine::kHeaderSize, value.data(), value.size());
-  return {std::move(region), value.size()};
-}
+// encrypt's steps, with what each has read. Standard input is read when a
+// value is needed, in the order the values are checked; with the key and the
+// message both on it, the key comes first. A key typed at a terminal is
+// asked for only once the values on the command line have been found good,
+// so that none is typed for nothing.
+class Encryption {
+ public:
+  Encryption(const engine::Engine& e, const EncryptValues& values) : e_(e), v_(values) {}
 
-// The rest of standard input, read straight into its place; at a terminal,
-// typed after a prompt, to the end of input, the line it was typed on ended
-// when the message did not end it.
-std::expected<MessageToSeal, std::string> messageOfInput(StandardInput& input, bool afterKey) {
-  // A message is sealed byte for byte, and after a UTF-16 key file its
-  // bytes are either UTF-16 too or not what the file was seen to hold.
-  if (afterKey && engine::IsUtf16(input.lastTextEncoding())) {
-    return std::unexpected(std::string(diagnostics::kMessageAfterUtf16Key));
+  int run() {
+    if (keyFromInput_ && isTerminal(Stream::kIn) && !recipientPub_) return recipientFailure();
+    auto senderPrivText = readKeyText();
+    if (!senderPrivText) return failReading(senderPrivText.error());
+    auto senderPriv =
+        decodePrivateKey(e_, *senderPrivText, v_.senderPrivHex,
+                         {encrypt_options::kSenderPriv.name, "Invalid sender private key"});
+    if (!senderPriv) return senderPriv.error();
+    if (!recipientPub_) return recipientFailure();
+    auto toSeal =
+        messageFromInput_ ? messageOfInput(input_, keyFromInput_) : messageOfValue(v_.message);
+    if (!toSeal) return failReading(toSeal.error());
+    return sealAndWrite(*senderPriv, *toSeal);
   }
-  const bool typed = isTerminal(Stream::kIn);
-  if (typed) writeToTerminal("Message (end with " + std::string(kEndOfTypingKeys) + "): ");
-  const TypingGuard guard(typed);
-  Region region =
-      Region::Reserve(engine::kMessageLimit + 1 + engine::kSealOverhead, input.knownSizeLeft());
-  const std::span<std::uint8_t> message(region.data() + engine::kHeaderSize,
-                                        engine::kMessageLimit + 1);
-  auto size = input.readInto(message, engine::kMessageLimit, "the message is larger than 64 MiB");
-  region.used(size ? engine::kHeaderSize + *size : region.capacity());
-  if (typed && (!size || *size == 0 || message[*size - 1] != '\n')) writeToTerminal("\n");
-  if (!size) return std::unexpected(size.error());
-  if (*size == 0) {
-    return std::unexpected(std::string(afterKey ? "no message after the private key"
-                                                : "no message to seal: standard input is empty"));
+
+ private:
+  std::expected<PrivateKeyText, std::string> readKeyText() {
+    constexpr AfterKey messageAfterKey{
+        "no line ending after the private key: put the message on the next line",
+        "no message after the private key: put it on the next line"};
+    return privateKeyText(v_.senderPrivHex, input_,
+                          "Sender's private key: ", messageFromInput_ ? &messageAfterKey : nullptr);
   }
-  if (afterKey && !typed && (message[0] == '\n' || message[0] == '\r')) {
-    warn(
-        "the message begins with a line break: a blank line at the end of the key file becomes "
-        "part of the message");
+
+  // Sealed in place: the sealed message takes the place around its message.
+  int sealAndWrite(const engine::X25519PrivateKey& senderPriv, MessageToSeal& toSeal) {
+    const std::span<std::uint8_t> sealed(toSeal.region.data(), toSeal.size + engine::kSealOverhead);
+    toSeal.region.used(sealed.size());
+    auto done = e_.EncryptInto(senderPriv, *recipientPub_,
+                               sealed.subspan(engine::kHeaderSize, toSeal.size), sealed);
+    if (!done) return failWith("Encryption failed", diagnostics::sealingFailure(done.error()));
+    writeOutHexLine(engine::kSealedTextPrefix, sealed);
+    return 0;
   }
-  return MessageToSeal{std::move(region), *size};
-}
+
+  int recipientFailure() const {
+    return failWith("Invalid recipient public key",
+                    publicKeyFailure(recipientPub_.error(), v_.recipientPubHex));
+  }
+
+  const engine::Engine& e_;
+  const EncryptValues v_;
+  const bool keyFromInput_ = v_.senderPrivHex == "-";
+  const bool messageFromInput_ = v_.message == "-";
+  const std::expected<engine::X25519PublicKey, engine::ErrorCode> recipientPub_ =
+      e_.DecodePublicKey(v_.recipientPubHex);
+  StandardInput input_;
+};
 
 }  // namespace
 
@@ -71,47 +95,5 @@ int handleEncrypt(const engine::Engine& e, std::span<const std::string_view> arg
     return failWithListing(encryptCmd);
   }
   warnOfIgnoredArguments(encryptCmd, args);
-
-  // Standard input is read when a value is needed, in the order the values
-  // are checked; with the key and the message both on it, the key comes
-  // first. A key typed at a terminal is asked for only once the values on
-  // the command line have been found good, so that none is typed for
-  // nothing.
-  const auto recipientPub = e.DecodePublicKey(recipientPubHex);
-  const auto recipientFailure = [&] {
-    return failWith("Invalid recipient public key",
-                    publicKeyFailure(recipientPub.error(), recipientPubHex));
-  };
-  const bool keyFromInput = senderPrivHex == "-";
-  const bool messageFromInput = message == "-";
-  if (keyFromInput && isTerminal(Stream::kIn) && !recipientPub) return recipientFailure();
-
-  StandardInput input;
-  constexpr AfterKey messageAfterKey{
-      "no line ending after the private key: put the message on the next line",
-      "no message after the private key: put it on the next line"};
-  auto senderPrivText =
-      privateKeyText(senderPrivHex, input,
-                     "Sender's private key: ", messageFromInput ? &messageAfterKey : nullptr);
-  if (!senderPrivText) return failReading(senderPrivText.error());
-  auto senderPriv = e.DecodePrivateKey(senderPrivText->text.view());
-  if (!senderPriv) {
-    return failWith("Invalid sender private key",
-                    privateKeyFailure(senderPriv.error(), encrypt_options::kSenderPriv.name,
-                                      senderPrivHex, *senderPrivText));
-  }
-  senderPrivText->text = SecretText();
-  if (auto failure = keyFileFailure(*senderPriv, *senderPrivText); !failure.empty())
-    return failReading(failure);
-  if (!recipientPub) return recipientFailure();
-
-  auto toSeal = messageFromInput ? messageOfInput(input, keyFromInput) : messageOfValue(message);
-  if (!toSeal) return failReading(toSeal.error());
-  const std::span<std::uint8_t> sealed(toSeal->region.data(), toSeal->size + engine::kSealOverhead);
-  toSeal->region.used(sealed.size());
-  auto done = e.EncryptInto(*senderPriv, *recipientPub,
-                            sealed.subspan(engine::kHeaderSize, toSeal->size), sealed);
-  if (!done) return failWith("Encryption failed", diagnostics::sealingFailure(done.error()));
-  writeOutHexLine("Ciphertext: ", sealed);
-  return 0;
+  return Encryption(e, {senderPrivHex, recipientPubHex, message}).run();
 }

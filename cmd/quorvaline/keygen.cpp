@@ -1,9 +1,11 @@
+// The keygen command: the output kept from other users, a new key pair, and
+// its lines written.
 #include "commands.hpp"
 #include "diagnostics.hpp"
 #include "hex.hpp"
 #include "io.hpp"
 #include "memory.hpp"
-#include "support.hpp"
+#include "report.hpp"
 #include "system.hpp"
 
 namespace {
@@ -24,6 +26,16 @@ std::string_view sharedOutputFailure(SharedOutput why) {
   return diagnostics::kOutputModeUnchanged;
 }
 
+// The private key text is written from memory that is wiped afterwards.
+void writeKeyPair(const engine::KeyPair& kp) {
+  SecretText text("Generated KeyPair:\nPrivate Key: ");
+  text.reserve(text.size() + 2 * engine::kKeySize + 1);
+  engine::HexEncodeTo(kp.PrivateKey.Bytes(), text.end());
+  text.grew(2 * engine::kKeySize);
+  text.append("\nPublic Key:  " + kp.EncodePublicKey() + "\n");
+  writeOut(text.view());
+}
+
 }  // namespace
 
 int handleKeygen(const engine::Engine& e) {
@@ -36,12 +48,6 @@ int handleKeygen(const engine::Engine& e) {
   if (othersCouldRead) warn(diagnostics::kOutputOthersCouldRead);
   auto kp = e.GenerateKeyPair();
   if (!kp) return failWith("Error generating keys", diagnostics::keyGenerationFailure(kp.error()));
-  // The private key text is written from memory that is wiped afterwards.
-  SecretText text("Generated KeyPair:\nPrivate Key: ");
-  text.reserve(text.size() + 2 * engine::kKeySize + 1);
-  engine::HexEncodeTo(kp->PrivateKey.Bytes(), text.end());
-  text.grew(2 * engine::kKeySize);
-  text.append("\nPublic Key:  " + kp->EncodePublicKey() + "\n");
-  writeOut(text.view());
+  writeKeyPair(*kp);
   return 0;
 }

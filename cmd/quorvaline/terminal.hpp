@@ -1,7 +1,8 @@
 // A person at a terminal: a private key typed without being shown, a long
 // sealed text pasted whole, prompts on the terminal itself. Reading from the
-// terminal is each system's own (terminal-posix.cpp, terminal-win32.cpp);
-// what a terminal may safely show of a plaintext is escaping.hpp's.
+// terminal is each system's own (terminal-posix.cpp with its parts, the
+// terminal_*-posix files; terminal-win32.cpp); what a terminal may safely
+// show of a plaintext is escaping.hpp's.
 //
 // Prompts and typed text use the terminal that standard input is, through
 // the process's controlling terminal when that is the same one, so that a

@@ -1,58 +1,13 @@
-#include "support.hpp"
+#include "key_input.hpp"
 
 #include <string>
 
 #include "diagnostics.hpp"
 #include "framing.hpp"
-#include "io.hpp"
+#include "key_hints.hpp"
+#include "report.hpp"
 #include "system.hpp"
 #include "terminal.hpp"
-#include "verdict.hpp"
-
-std::optional<int> parseOptions(OptionSet& options, std::span<const std::string_view> args) {
-  ParseResult result = options.parse(args);
-  switch (result.outcome) {
-    case ParseOutcome::kParsed:
-      return std::nullopt;
-    case ParseOutcome::kHelp:
-      writeErr(options.listing());
-      return 0;
-    case ParseOutcome::kError:
-      writeErr(result.message + "\n" + options.listing());
-      return 2;
-  }
-  return 2;
-}
-
-int failWithListing(const OptionSet& options) {
-  writeErr(options.listing());
-  return 1;
-}
-
-int failWith(std::string_view words, std::string_view why) {
-  writeErr(std::string(words) + ": " + std::string(why) + "\n");
-  return 1;
-}
-
-int failReading(std::string_view reason) {
-  writeErr("Error reading standard input: " + std::string(reason) + "\n");
-  return 1;
-}
-
-void warn(std::string_view what) { writeErr("Warning: " + std::string(what) + "\n"); }
-
-void warnOfIgnoredArguments(const OptionSet& options, std::span<const std::string_view> args) {
-  const std::size_t first = options.ignoredFrom();
-  if (first >= args.size()) return;
-  const std::size_t count = args.size() - first;
-  // The command's name is argument 1, and its own arguments follow it.
-  const std::string position = std::to_string(first + 2);
-  const std::string which =
-      count == 1 ? "argument " + position
-                 : std::to_string(count) + " arguments from argument " + position + " on";
-  warn("ignored " + which +
-       ": an option's value is one argument, so quote a message of several words");
-}
 
 namespace {
 
@@ -114,19 +69,15 @@ std::expected<PrivateKeyText, std::string> keyLinesOfInput(StandardInput& input,
                         utf16Kind, input.keyLinesPublicKey()};
 }
 
-bool namesFile(std::string_view value) {
-  return !value.empty() && value != "-" && isRegularFile(value);
-}
-
-// A value that names a file is advised to be given otherwise; one that may
-// name another machine's file gets no advice at all, as it is never looked
-// up, though its shape is a path's.
-void adviseOnFileName(engine::TextVerdict& verdict, std::string_view value) {
-  if (namesAnotherMachine(value)) {
-    verdict.hint = engine::TextHint::kNone;
-  } else if (namesFile(value)) {
-    verdict.hint = engine::TextHint::kFileName;
-  }
+// Why what came with a private key text that decoded as `key` is refused:
+// what is wrong with what follows it on standard input, or else a public
+// key on keygen's third line that is not the key's own. Empty when nothing
+// is wrong.
+std::string keyFileFailure(const engine::X25519PrivateKey& key, const PrivateKeyText& text) {
+  if (!text.afterKeyFailure.empty()) return text.afterKeyFailure;
+  if (text.publicKeyText && !key.HasPublicKeyText(*text.publicKeyText))
+    return std::string(diagnostics::kNotItsOwnPublicKey);
+  return "";
 }
 
 }  // namespace
@@ -149,31 +100,17 @@ std::expected<PrivateKeyText, std::string> privateKeyText(std::string_view value
   return keyLinesOfInput(input, *afterKey);
 }
 
-std::string keyFileFailure(const engine::X25519PrivateKey& key, const PrivateKeyText& text) {
-  if (!text.afterKeyFailure.empty()) return text.afterKeyFailure;
-  if (text.publicKeyText && !key.HasPublicKeyText(*text.publicKeyText))
-    return std::string(diagnostics::kNotItsOwnPublicKey);
-  return "";
-}
-
-std::string privateKeyFailure(engine::ErrorCode code, std::string_view option,
-                              std::string_view value, const PrivateKeyText& key) {
-  engine::TextOrigin origin;
-  origin.utf16Kind = key.utf16Kind;
-  origin.asValue = value != "-";
-  engine::TextVerdict verdict =
-      engine::KeyTextVerdict(engine::TextRole::kPrivateKey, code, key.text.view(), origin);
-  adviseOnFileName(verdict, value);
-  // A file's name given as the value is advised to come on standard input.
-  return diagnostics::verdictWords(verdict, engine::TextRole::kPrivateKey,
-                                   origin.asValue ? option : "");
-}
-
-std::string publicKeyFailure(engine::ErrorCode code, std::string_view value) {
-  engine::TextOrigin origin;
-  origin.asValue = true;
-  engine::TextVerdict verdict =
-      engine::KeyTextVerdict(engine::TextRole::kPublicKey, code, value, origin);
-  adviseOnFileName(verdict, value);
-  return diagnostics::verdictWords(verdict, engine::TextRole::kPublicKey);
+std::expected<engine::X25519PrivateKey, int> decodePrivateKey(const engine::Engine& e,
+                                                              PrivateKeyText& text,
+                                                              std::string_view value,
+                                                              const PrivateKeyOption& option) {
+  auto key = e.DecodePrivateKey(text.text.view());
+  if (!key) {
+    return std::unexpected(
+        failWith(option.invalidWords, privateKeyFailure(key.error(), option.name, value, text)));
+  }
+  text.text = SecretText();
+  if (auto failure = keyFileFailure(*key, text); !failure.empty())
+    return std::unexpected(failReading(failure));
+  return *key;
 }
