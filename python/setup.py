@@ -50,7 +50,7 @@ MODULE = "quorvaline._quorvaline"
 # files they read.
 SDIST_PARTS = ["CMakeLists.txt", "LICENSE", "cmake", "pkg", "cmd/quorvaline",
                "python/CMakeLists.txt", "python/module.c", "python/buffer.h",
-               "python/old_glibc.c", "python/module.map", "python/tests", "tests/hardening_test.sh",
+               "python/old_glibc.c", "python/module.map", "python/tests", "tests/packaging/hardening_test.sh",
                "testdata/vectors.json", "testdata/texts.json", "examples/python/key_files.py",
                "docs/library.md"]
 

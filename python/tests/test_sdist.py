@@ -23,7 +23,7 @@ PACKAGE = {"PKG-INFO", "setup.cfg", "setup.py", "pyproject.toml", "LICENSE", "RE
 # program's target too, so that its sources come along.
 PARTS = ["CMakeLists.txt", "cmake", "pkg", "cmd/quorvaline",
          "python/CMakeLists.txt", "python/module.c", "python/buffer.h", "python/old_glibc.c",
-         "python/module.map", "python/tests", "tests/hardening_test.sh", "testdata/vectors.json",
+         "python/module.map", "python/tests", "tests/packaging/hardening_test.sh", "testdata/vectors.json",
          "testdata/texts.json", "examples/python/key_files.py", "docs/library.md"]
 
 
