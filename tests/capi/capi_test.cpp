@@ -12,7 +12,7 @@
 #include "engine.hpp"
 #include "hex_values.hpp"
 #include "quorvaline.h"
-#include "vectors.hpp"
+#include "testdata.hpp"
 #include "windows_saving.hpp"
 
 namespace {

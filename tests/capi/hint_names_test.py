@@ -26,7 +26,7 @@ def numbered(names):
 
 def copies(source):
     module = (source / "python/module.c").read_text()
-    support = (source / "tests/support/vectors.cpp").read_text()
+    support = (source / "tests/support/testdata.cpp").read_text()
     engine = (source / "javascript/src/engine.js").read_text()
     page = (source / "javascript/page/verdicts.js").read_text()
     types = (source / "javascript/index.d.ts").read_text()
@@ -34,7 +34,7 @@ def copies(source):
     yield "python/module.c", numbered(
         [m or "NONE" for m in re.findall(r"NULL|\"([A-Z0-9_]+)\"", python_names)]
     )
-    yield "tests/support/vectors.cpp", numbered(
+    yield "tests/support/testdata.cpp", numbered(
         re.findall(r"\"([A-Z0-9_]+)\"", re.search(r"kNames\[\] = \{(.*?)\};", support, re.S).group(1))
     )
     yield "javascript/src/engine.js", numbered(

@@ -15,7 +15,7 @@
 #include "diagnostics.hpp"
 #include "hex_values.hpp"
 #include "program_under_test.hpp"
-#include "vectors.hpp"
+#include "testdata.hpp"
 #include "verdict.hpp"
 
 namespace {

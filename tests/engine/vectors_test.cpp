@@ -6,7 +6,7 @@
 #include "hex_values.hpp"
 #include "hkdf.hpp"
 #include "primitives.hpp"
-#include "vectors.hpp"
+#include "testdata.hpp"
 
 namespace {
 

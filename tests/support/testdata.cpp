@@ -1,4 +1,4 @@
-#include "vectors.hpp"
+#include "testdata.hpp"
 
 #include <fstream>
 #include <stdexcept>

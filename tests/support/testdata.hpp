@@ -1,4 +1,4 @@
-// The vectors below testdata/: any of its JSON files, and the table of
+// The files below testdata/: any of its JSON files, and the table of
 // texts that every surface runs, read into cases.
 #pragma once
 
