@@ -52,7 +52,7 @@ SDIST_PARTS = ["CMakeLists.txt", "LICENSE", "cmake", "pkg", "cmd/quorvaline",
                "python/CMakeLists.txt", "python/module.h", "python/module.c", "python/errors.c",
                "python/texts.c", "python/keys.c", "python/public_key.c", "python/private_key.c",
                "python/sealing.c", "python/buffer.h",
-               "python/old_glibc.c", "python/module.map", "python/tests", "tests/hardening_test.sh",
+               "python/old_glibc.c", "python/module.map", "python/tests", "tests/packaging/hardening_test.sh",
                "testdata/vectors.json", "testdata/texts.json", "examples/python/key_files.py",
                "docs/library.md"]
 

@@ -1,8 +1,8 @@
 // The points at which reading from a POSIX terminal changes the terminal or
 // the signal handlers, in their order. The program's own terminalStep does
 // nothing; a build of the program for the tests defines it to deliver a
-// signal or throw at a chosen point (tests/signal_points.cpp), so that every
-// window between two changes, and every way out, can be tried.
+// signal or throw at a chosen point (tests/terminal/signal_points.cpp), so
+// that every window between two changes, and every way out, can be tried.
 #pragma once
 
 enum class TerminalStep {

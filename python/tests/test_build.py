@@ -48,7 +48,7 @@ def test_the_module_is_hardened() -> None:
     commands = tree / "compile_commands.json"
     [compiler, *_] = [entry["command"].split()[0] for entry in json.loads(commands.read_text())
                       if entry["file"].endswith(".cpp")]
-    done = subprocess.run(["bash", str(SOURCE / "tests" / "hardening_test.sh"), str(MODULE),
+    done = subprocess.run(["bash", str(SOURCE / "tests" / "packaging" / "hardening_test.sh"), str(MODULE),
                            str(commands), compiler],
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stdout + done.stderr

@@ -4,9 +4,9 @@
 # pseudo-terminal. QUORVALINE_WINDOWS_PROGRAM is the command that runs it,
 # as a Windows build writes it (BUILD/quorvaline-wine); scripts/windows
 # builds both and runs these with `ctest -L windows`.
-add_executable(cli_windows_test cli_test.cpp)
-target_link_libraries(cli_windows_test PRIVATE test_support GTest::gtest_main quorvaline_sodium
-                      quorvaline_diagnostics)
+add_executable(cli_windows_test)
+quorvaline_cli_suites(cli_windows_test)
+target_link_libraries(cli_windows_test PRIVATE test_support GTest::gtest_main quorvaline_sodium)
 # Short writes are made by wrapping write(2), which a Windows program does
 # not call: that test is left out below. Wine's prefix, the one the program
 # runs in, is where the suite puts the shares of other machines (Wine finds

@@ -3,9 +3,10 @@
 
 #include "engine.hpp"
 #include "hex.hpp"
+#include "hex_values.hpp"
 #include "hkdf.hpp"
 #include "primitives.hpp"
-#include "support.hpp"
+#include "testdata.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 set -euo pipefail
 source="$1"
 version="$2"
-source "$(dirname "${BASH_SOURCE[0]}")/support.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell.sh"
 failures=()
 expect() { [ "$2" = "$version" ] || failures+=("$1 says ${2:-nothing}"); }
 

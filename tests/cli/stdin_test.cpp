@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support.hpp"
 #include "system.hpp"
+#include "windows_saving.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "diagnostics.hpp"
 #include "hex.hpp"
-#include "support.hpp"
+#include "hex_values.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "engine.hpp"
 #include "format_vectors.hpp"
 #include "hex.hpp"
+#include "hex_values.hpp"
 #include "seal.hpp"
-#include "support.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine.hpp"
+#include "hex_values.hpp"
 #include "quorvaline.h"
-#include "support.hpp"
 
 namespace {
 

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "engine.hpp"
+#include "hex_values.hpp"
 #include "quorvaline.h"
-#include "support.hpp"
+#include "testdata.hpp"
+#include "windows_saving.hpp"
 
 namespace {
 

@@ -28,14 +28,14 @@ def numbered(names):
 
 def copies(source):
     module = (source / "python/errors.c").read_text()
-    support = (source / "tests/support.cpp").read_text()
+    support = (source / "tests/support/testdata.cpp").read_text()
     capi = (source / "javascript/src/capi.js").read_text()
     types = (source / "javascript/index.d.ts").read_text()
     python_names = re.search(r"hint_names\[\] = \{(.*?)\};", module, re.S).group(1)
     yield "python/errors.c", numbered(
         [m or "NONE" for m in re.findall(r"NULL|\"([A-Z0-9_]+)\"", python_names)]
     )
-    yield "tests/support.cpp", numbered(
+    yield "tests/support/testdata.cpp", numbered(
         re.findall(r"\"([A-Z0-9_]+)\"", re.search(r"kNames\[\] = \{(.*?)\};", support, re.S).group(1))
     )
     yield "javascript/src/capi.js", numbered(

@@ -11,7 +11,7 @@
 set -euo pipefail
 packages="$1"
 source="$2"
-source "$(dirname "${BASH_SOURCE[0]}")/support.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell.sh"
 
 multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 arch="$(dpkg-architecture -qDEB_HOST_ARCH)"

@@ -7,7 +7,7 @@
 # program runs under the emulator given after it, and is that process.
 #   protection_test.sh PROGRAM [EMULATOR...]
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/support.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell.sh"
 chmod 755 "$work"
 cp "$1" "$work/quorvaline"
 shift

@@ -5,7 +5,7 @@
 #   configure_test.sh SOURCE_DIR
 set -euo pipefail
 source="$1"
-source "$(dirname "${BASH_SOURCE[0]}")/support.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell.sh"
 hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
 
 cmake -S "$source" -B "$work/auto" "${hidden[@]}" >"$work/auto.log" 2>&1 ||

@@ -7,7 +7,7 @@
 #   checksums_test.sh SOURCE_DIR
 set -euo pipefail
 source="$1"
-source "$(dirname "${BASH_SOURCE[0]}")/support.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell.sh"
 command -v signify-openbsd >/dev/null || { echo "checksums: not run: no signify-openbsd"; exit 77; }
 
 dist="$work/dist"

@@ -15,7 +15,7 @@ source="$2"
 processor="$3"
 shift 3
 emulator=("$@")
-source "$(dirname "${BASH_SOURCE[0]}")/support.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell.sh"
 
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 # The build's compilers, and the pkg-config folders of a cross build's
@@ -92,7 +92,7 @@ flags="$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs quorvaline-engine)"
 "$cxx" -o "$work/consumer-pc" "$source/examples/cpp/main.cpp" $flags "${ldflags[@]}"
 run "$work/consumer-pc" | grep -q '^opened: hello from a consumer$' || fail "pkg-config consumer"
 
-cmake -S "$source/tests/clash" -B "$work/clash" -DCMAKE_PREFIX_PATH="$prefix" "${toolchain[@]}" \
+cmake -S "$source/tests/packaging/clash" -B "$work/clash" -DCMAKE_PREFIX_PATH="$prefix" "${toolchain[@]}" \
   >"$work/clash.log" 2>&1 ||
   fail "the CMake package clashes with a consumer's own libsodium: $(cat "$work/clash.log")"
 cmake --build "$work/clash" >/dev/null || fail "the clash consumer did not build"
@@ -145,6 +145,6 @@ if [ ${#emulator[@]} -gt 0 ]; then
   printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${emulator[*]}" "$program" >"$command"
   chmod +x "$command"
 fi
-/usr/bin/python3 "$source/tests/format_independent.py" "$source/testdata/vectors.json" "$command" \
+/usr/bin/python3 "$source/tests/engine/format_independent.py" "$source/testdata/vectors.json" "$command" \
   >"$work/trade.out" 2>&1 || fail "the tarball's program and this machine: $(cat "$work/trade.out")"
 echo "install: prefix, consumer, pkg-config and the release tarball all work"

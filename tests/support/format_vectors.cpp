@@ -241,7 +241,7 @@ std::string withTopBit(const engine::KeyBytes& key) {
 // not change its product with a private key. The sums below are the
 // Montgomery u = (1 + y) / (1 - y) of the Edwards sum of the key and the
 // point of small order (Edwards encodings ecff..7f of order 2, 00..80 of
-// order 4 and c7176a70..037a of order 8); tests/format_independent.py
+// order 4 and c7176a70..037a of order 8); tests/engine/format_independent.py
 // computes them again.
 nlohmann::ordered_json equivalentEncodings(const SealInput& base, const Bytes& sealed) {
   const engine::KeyBytes senderPublic = privateKey(base.sender).PublicKey().Bytes();
