@@ -109,10 +109,8 @@ void exchange(const std::string& input, int inFd, int outFd, int errFd, ProcessR
   }
 }
 
-}  // namespace
-
-ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                         const ProcessOptions& options) {
+ProcessResult runOnce(const std::string& program, const std::vector<std::string>& args,
+                      const ProcessOptions& options) {
   signal(SIGPIPE, SIG_IGN);
   Pipe in = options.inputFromFile ? fileHolding(options.input.value_or("")) : makePipe();
   Pipe out = makePipe(), err = makePipe();
@@ -132,5 +130,23 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// Wine, under load, now and then fails to start a Windows program at all, and
+// says so on standard output in the words of its start.exe, with status 1:
+// the program never ran, so it is started again.
+bool wineFailedToStart(const ProcessResult& result) {
+  return result.status == 1 && result.out.starts_with("Application could not be started");
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
+  ProcessResult result = runOnce(program, args, options);
+  for (int attempt = 1; attempt < 3 && wineFailedToStart(result); ++attempt) {
+    result = runOnce(program, args, options);
+  }
   return result;
 }
